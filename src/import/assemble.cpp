@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "import/numtext.h"
 
 namespace import {
 
@@ -155,21 +154,6 @@ record assemble(const std::vector<channel>& all, const assembly_options& o,
     }
   }
   return r;
-}
-
-std::string record_text(const record& r) {
-  std::string out = r.words[0] + " " + r.words[1] + " " + r.words[2] + " " + r.words[3] + "\n";
-  const size_t rows = r.columns[0].size();
-  out.reserve(rows * 40);
-  for (size_t i = 0; i < rows; ++i) {
-    out += float_text(static_cast<float>(static_cast<double>(i) * r.dt));
-    for (const auto& col : r.columns) {
-      out += ' ';
-      out += float_text(col[i]);
-    }
-    out += '\n';
-  }
-  return out;
 }
 
 }  // namespace import

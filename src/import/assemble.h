@@ -1,5 +1,6 @@
 #pragma once
 // From the components of the input files to the three columns of a record.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,9 @@ struct assembly_options {
 
 // The record ready to write: floats as the spectrum program will hold them.
 struct record {
-  std::string words[4];
+  std::array<std::string, 4> words;
   double dt = 0;
-  std::vector<float> columns[3];
+  std::array<std::vector<float>, 3> columns;
   std::vector<std::string> notes;  // what was done that the user should hear of
 };
 
@@ -29,8 +30,5 @@ struct record {
 // `problems` as "FILE:LINE: text"; the record is valid when none were added.
 record assemble(const std::vector<channel>& components, const assembly_options& o,
                 std::vector<std::string>& problems);
-
-// The record's text: the four header words, then "time a1 a2 a3" rows.
-std::string record_text(const record& r);
 
 }  // namespace import

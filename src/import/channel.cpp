@@ -6,26 +6,6 @@
 
 namespace import {
 
-double gal_per(unit u) {
-  switch (u) {
-    case unit::g: return 980.665;
-    case unit::mg: return 0.980665;
-    case unit::ms2: return 100.0;
-    case unit::gal: break;
-  }
-  return 1.0;
-}
-
-const char* unit_word(unit u) {
-  switch (u) {
-    case unit::g: return "g";
-    case unit::mg: return "mg";
-    case unit::ms2: return "ms-2";
-    case unit::gal: break;
-  }
-  return "gal";
-}
-
 bool name_component(const std::string& text, std::string& label, bool& vertical) {
   std::string t = upper(trim(text));
   long long azimuth;

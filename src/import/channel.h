@@ -4,13 +4,15 @@
 #include <vector>
 
 #include "import/source.h"
+#include "recordfile/recordfile.h"
 
 namespace import {
 
-// Acceleration units: what a file holds and what the output is written in.
-enum class unit { gal, g, mg, ms2 };
-double gal_per(unit u);            // 1 g = 980.665 cm/s²
-const char* unit_word(unit u);     // "gal", "g", "mg", "ms-2" (header words hold no slash)
+// Acceleration units: what a file holds and what the output is written in
+// (the record file's own; its header words hold no slash: "ms-2").
+using recordfile::unit;
+using recordfile::gal_per;
+using recordfile::unit_word;
 
 struct channel {
   std::string file;

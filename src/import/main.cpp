@@ -14,6 +14,7 @@
 
 #include "import/assemble.h"
 #include "import/formats.h"
+#include "recordfile/recordfile.h"
 
 namespace {
 
@@ -118,5 +119,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const auto& n : rec.notes) say(n);
-  return put_in_place(out, import::record_text(rec), force) ? 0 : 1;
+  return put_in_place(out, recordfile::write_text(rec.words, rec.dt, rec.columns), force) ? 0 : 1;
 }

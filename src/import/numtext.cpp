@@ -1,7 +1,6 @@
 #include "import/numtext.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 
 namespace import {
@@ -157,16 +156,6 @@ int read_values(const text_file& f, int line, long long count, const value_layou
     ++line;
   }
   return line;
-}
-
-std::string float_text(float f) {
-  if (f == 0.0f) return "0";
-  char buf[40];
-  for (int p = 1; p <= 9; ++p) {
-    std::snprintf(buf, sizeof buf, "%.*g", p, static_cast<double>(f));
-    if (static_cast<float>(std::strtod(buf, nullptr)) == f) break;
-  }
-  return buf;
 }
 
 }  // namespace import

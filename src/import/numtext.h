@@ -45,8 +45,4 @@ struct value_layout {
 int read_values(const text_file& f, int line, long long count, const value_layout& layout,
                 std::vector<double>& out, const double* nodata = nullptr);
 
-// The shortest text that reads back (to double, then rounded to float) as f;
-// "0" for either zero.
-std::string float_text(float f);
-
 }  // namespace import

@@ -5,6 +5,7 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace recordfile {
@@ -14,8 +15,11 @@ namespace recordfile {
 enum class unit { none, gal, g, mg, ms2 };
 const char* unit_word(unit u);  // "gal", "g", "mg", "ms-2"; "" for none
 double gal_per(unit u);         // 1 g = 980.665 cm/s²; 0 for none
-// The unit the header words name (the same unit in every word that names
-// one), `none` where none does.
+// The unit one header word names in its closing parentheses ("H360(gal)",
+// "(mg)"; letter case does not matter), `none` for any other word.
+unit word_unit(const std::string& word);
+// The unit the header words name: `none` where no word names one, and
+// where two words name different ones (read() refuses such a header).
 unit header_unit(const std::array<std::string, 4>& words);
 
 // One problem with a record file: "FILE:LINE: what" (LINE 0: the file as a whole).
@@ -24,6 +28,8 @@ struct refusal : std::runtime_error {
   long long line;
   refusal(std::string f, long long l, const std::string& what)
       : std::runtime_error(what), file(std::move(f)), line(l) {}
+  // "FILE:LINE: what", or "FILE: what" for line 0.
+  std::string text() const;
 };
 
 struct record {
@@ -35,11 +41,26 @@ struct record {
 };
 
 // Reads a record file line by line, strictly: blanks, tabs or one comma
-// between the four values of a row; what the spectrum program's free-form
-// reader would also take (repeat counts, null values, a row over two lines,
-// extra values) is refused. A step that differs from the mean by more than
-// 1 % is refused. Throws a refusal.
+// (blanks around it allowed) between the four values of a row; what the
+// spectrum program's free-form reader would also take (repeat counts, null
+// values, a row over two lines, extra values) is refused. Blank lines may
+// end the file but not stand among the rows. The step is the mean one; a
+// step that differs from it by more than 1 % is refused. Throws a refusal;
+// a file that cannot be read is a refusal at line 0.
 record read(const std::string& path);
+// The same rules on a file's bytes, named `name` in refusals.
+record read_text(const std::string& name, std::string_view bytes);
+
+// The record text: the four words on the header line, then row i holding
+// the time i·dt (exactly, in decimal: see time_text) and the three columns'
+// i-th values (float_text). The columns have equal lengths.
+std::string write_text(const std::array<std::string, 4>& words, double dt,
+                       const std::array<std::vector<float>, 3>& columns);
+// i times the shortest decimal text of dt, multiplied exactly in decimal, so
+// that the times of a long record keep an even step; written as %g writes a
+// number with just the significant digits it has ("0.015", "10" as "1e+01",
+// "0" for i = 0). i >= 0; dt > 0 and finite.
+std::string time_text(long long i, double dt);
 
 // The shortest decimal text that reads back to the same double.
 std::string double_text(double x);

@@ -91,41 +91,6 @@ TEST(ImportNumbers, ValuesByWidthAndByBlanks) {
   EXPECT_EQ(g.count(), 3);  // Ctrl-Z ends the input
 }
 
-// The written text reads back (strtod, then float) to the same float, and no
-// shorter %g text does.
-TEST(ImportNumbers, ShortestFloatText) {
-  EXPECT_EQ(import::float_text(0.0f), "0");
-  EXPECT_EQ(import::float_text(-0.0f), "0");
-  EXPECT_EQ(import::float_text(0.005f), "0.005");
-  EXPECT_EQ(import::float_text(static_cast<float>(1.5057)), "1.5057");
-  EXPECT_EQ(import::float_text(-16.58577f), "-16.58577");
-  std::mt19937 gen(7);
-  std::uniform_int_distribution<std::uint32_t> bits;
-  for (int k = 0; k < 200000; ++k) {
-    std::uint32_t b = bits(gen);
-    float f;
-    std::memcpy(&f, &b, sizeof f);
-    if (!std::isfinite(f)) continue;
-    std::string t = import::float_text(f);
-    float back = static_cast<float>(std::strtod(t.c_str(), nullptr));
-    ASSERT_EQ(back, f) << t;
-    if (f == 0.0f) continue;
-    // One significant digit fewer does not read back.
-    size_t digits = 0;
-    for (char c : t.substr(0, t.find('e'))) digits += c >= '0' && c <= '9';
-    if (t.find('e') == std::string::npos) {  // leading zeros of 0.00x are no digits
-      size_t first = t.find_first_of("123456789");
-      digits = 0;
-      for (size_t i = first; i < t.size(); ++i) digits += t[i] >= '0' && t[i] <= '9';
-    }
-    if (digits > 1) {
-      char shorter[40];
-      std::snprintf(shorter, sizeof shorter, "%.*g", static_cast<int>(digits - 1), static_cast<double>(f));
-      ASSERT_NE(static_cast<float>(std::strtod(shorter, nullptr)), f) << t << " " << shorter;
-    }
-  }
-}
-
 TEST(ImportNumbers, ComponentNamesAndDates) {
   std::string label;
   bool vertical = true;
