@@ -115,11 +115,14 @@ record assemble(const std::vector<channel>& all, const assembly_options& o,
       r.notes.push_back(cols[k]->file + ": " + cols[k]->label + ": left out " + parts);
     }
   }
-  if (rows > kCapacity) {
+  if (rows > kCapacity && o.no_limit) {
+    r.notes.push_back("wrote all " + std::to_string(rows) + " samples (--no-limit): rspec itself refuses a record of more than " +
+                      std::to_string(kCapacity) + " rows");
+  } else if (rows > kCapacity) {
     if (!o.truncate) {
       problems.push_back(where(*cols[0], cols[0]->line) + std::to_string(rows) +
                          " samples exceed the program's capacity of " + std::to_string(kCapacity) +
-                         " (--truncate keeps the first " + std::to_string(kCapacity) + ")");
+                         " (--truncate keeps the first " + std::to_string(kCapacity) + ", --no-limit all)");
       return r;
     }
     r.notes.push_back("kept the first " + std::to_string(kCapacity) + " of " + std::to_string(rows) +

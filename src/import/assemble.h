@@ -12,7 +12,8 @@ constexpr long long kCapacity = 33000;  // rows the spectrum program holds
 
 struct assembly_options {
   unit out = unit::gal;
-  bool truncate = false;
+  bool truncate = false;   // keep the first kCapacity rows of a longer record
+  bool no_limit = false;   // keep every row, beyond what the spectrum program holds
   bool no_vertical = false;
 };
 

@@ -19,7 +19,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: rspec-import [--unit gal|g|m/s2] [--truncate] [--no-vertical] [--force] -o OUT.dat FILE...\n";
+    "usage: rspec-import [--unit gal|g|m/s2] [--truncate | --no-limit] [--no-vertical] [--force] -o OUT.dat FILE...\n";
 
 int usage(const std::string& what) {
   std::fprintf(stderr, "rspec-import: %s\n%s", what.c_str(), kUsage);
@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
       else return usage("--unit takes gal, g or m/s2");
     } else if (a == "--truncate") {
       opt.truncate = true;
+    } else if (a == "--no-limit") {
+      opt.no_limit = true;
     } else if (a == "--no-vertical") {
       opt.no_vertical = true;
     } else if (a == "--force") {
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
       files.push_back(a);
     }
   }
+  if (opt.truncate && opt.no_limit) return usage("--truncate and --no-limit exclude each other");
   if (out.empty()) return usage("no output file (-o OUT.dat)");
   if (files.empty()) return usage("no input file");
   if (!force && access(out.c_str(), F_OK) == 0) {

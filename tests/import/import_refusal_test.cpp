@@ -8,6 +8,7 @@
 #include <map>
 
 #include "import/import_support.h"
+#include "recordfile/recordfile.h"
 
 namespace importtest {
 namespace {
@@ -44,7 +45,7 @@ constexpr int kCosmosData = 13 + 1 + 10 + 1 + 20 + 1 + 2 + 1;
 std::vector<refusal_case> cases() {
   std::vector<refusal_case> c;
   const std::string usage =
-      "usage: rspec-import [--unit gal|g|m/s2] [--truncate] [--no-vertical] [--force] -o OUT.dat FILE...\n";
+      "usage: rspec-import [--unit gal|g|m/s2] [--truncate | --no-limit] [--no-vertical] [--force] -o OUT.dat FILE...\n";
   c.push_back({"NoArguments", {}, {}, 2, "rspec-import: no output file (-o OUT.dat)\n" + usage});
   c.push_back({"NoInput", {}, {"-o", "out.dat"}, 2, "rspec-import: no input file\n" + usage});
   c.push_back({"BadUnit", three_at2(), {"--unit", "cm", "-o", "out.dat", "a.at2"}, 2,
@@ -127,7 +128,9 @@ std::vector<refusal_case> cases() {
   }
   c.push_back({"OverCapacity", three_at2(33001), {"-o", "out.dat", "a.at2", "b.at2", "v.at2"}, 1,
                "rspec-import: a.at2:4: 33001 samples exceed the program's capacity of 33000 "
-               "(--truncate keeps the first 33000)\n"});
+               "(--truncate keeps the first 33000, --no-limit all)\n"});
+  c.push_back({"TruncateAndNoLimit", three_at2(), {"--truncate", "--no-limit", "-o", "out.dat", "a.at2"}, 2,
+               "rspec-import: --truncate and --no-limit exclude each other\n" + usage});
   {
     files in = three_at2();
     in["z.at2"] = at2(kTen, "DWN", 0);
@@ -298,6 +301,30 @@ TEST(ImportOptions, TruncateNoVerticalAndForce) {
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(static_cast<mode_t>(std::filesystem::status(dir / "out.dat").permissions()), 0666 & ~mask);
+}
+
+// --no-limit keeps every row of a long record, and its times keep an even
+// step: read back by the record file's strict reader, which refuses a step
+// 1 % off the mean. An interval of many digits makes times that a float
+// cannot hold: written as floats, they would be 2 % off at 2469 s.
+TEST(ImportOptions, NoLimitKeepsAnEvenStep) {
+  temp_dir dir;
+  const std::vector<long long> zeros(200001, 0);
+  write_file(dir / "a.at2", at2(zeros, "360", 0, -1, "0.0123457"));
+  write_file(dir / "b.at2", at2(zeros, "270", 0, -1, "0.0123457"));
+  write_file(dir / "v.at2", at2(zeros, "UP", 0, -1, "0.0123457"));
+  auto r = run_import(dir, {"--no-limit", "-o", "out.dat", "a.at2", "b.at2", "v.at2"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "rspec-import: wrote all 200001 samples (--no-limit): rspec itself refuses a record of more "
+                   "than 33000 rows\n");
+  recordfile::record back = recordfile::read((dir / "out.dat").string());
+  ASSERT_EQ(back.time.size(), 200001u);
+  EXPECT_EQ(back.time.back(), 2469.14);
+  EXPECT_NEAR(back.dt, 0.0123457, 1e-15);
+  double worst = 0;
+  for (size_t i = 1; i < back.time.size(); ++i)
+    worst = std::max(worst, std::fabs((back.time[i] - back.time[i - 1]) / back.dt - 1));
+  EXPECT_LT(worst, 1e-9);
 }
 
 // Header words hold at most 20 characters and nothing the record reader

@@ -178,19 +178,20 @@ TEST(RecordFileWrite, TimesAreExactMultiplesOfTheStep) {
   for (const auto& [i, dt, text] : table) EXPECT_EQ(recordfile::time_text(i, dt), text) << i << " x " << dt;
 }
 
-// A long record at 0.005 s: written and read back, every step is even.
+// A long record whose times need more digits than a float holds: written
+// and read back, every step is even.
 TEST(RecordFileWrite, LongRecordReadsBackEvenly) {
   const size_t n = 200000;
   std::array<std::vector<float>, 3> cols;
   for (size_t i = 0; i < n; ++i)
     for (int k = 0; k < 3; ++k) cols[k].push_back(static_cast<float>(std::sin(0.001 * i * (k + 1))));
-  const std::string text = recordfile::write_text({"time(s)", "H1(g)", "H2(g)", "UP(g)"}, 0.005, cols);
+  const std::string text = recordfile::write_text({"time(s)", "H1(g)", "H2(g)", "UP(g)"}, 0.0123457, cols);
   recordfile::record r = recordfile::read_text("long.dat", text);
   ASSERT_EQ(r.time.size(), n);
   EXPECT_EQ(r.u, recordfile::unit::g);
-  EXPECT_NEAR(r.dt, 0.005, 1e-15);
+  EXPECT_NEAR(r.dt, 0.0123457, 1e-15);
   double worst = 0;
-  for (size_t i = 1; i < n; ++i) worst = std::max(worst, std::fabs((r.time[i] - r.time[i - 1]) / 0.005 - 1));
+  for (size_t i = 1; i < n; ++i) worst = std::max(worst, std::fabs((r.time[i] - r.time[i - 1]) / 0.0123457 - 1));
   EXPECT_LT(worst, 1e-9);
   for (int k = 0; k < 3; ++k)
     for (size_t i = 0; i < n; i += 997) ASSERT_EQ(static_cast<float>(r.a[k][i]), cols[k][i]);
