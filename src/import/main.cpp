@@ -1,7 +1,8 @@
 // rspec-import: reads one record's components from SMC, COSMOS V1/V2, PEER
 // AT2 and K-NET/KiK-net files and writes a record file the spectrum program
-// reads. Exit status 0 when written, 1 when the input is refused (one line
-// per problem on standard error, nothing written), 2 for bad usage.
+// reads. Exit status 0 when written; 1 when an input cannot be used (one
+// line per problem on standard error, nothing written); 2 for bad usage, an
+// existing output without --force, or an output that cannot be written.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,15 +16,19 @@
 #include "import/assemble.h"
 #include "import/formats.h"
 #include "recordfile/recordfile.h"
+#include "version/version.h"
 
 namespace {
+
+// The exit statuses every companion shares.
+enum status { kDone = 0, kInputUnusable = 1, kUsageOrOutput = 2 };
 
 const char kUsage[] =
     "usage: rspec-import [--unit gal|g|m/s2] [--truncate | --no-limit] [--no-vertical] [--force] -o OUT.dat FILE...\n";
 
 int usage(const std::string& what) {
   std::fprintf(stderr, "rspec-import: %s\n%s", what.c_str(), kUsage);
-  return 2;
+  return kUsageOrOutput;
 }
 
 void say(const std::string& line) { std::fprintf(stderr, "rspec-import: %s\n", line.c_str()); }
@@ -70,7 +75,10 @@ int main(int argc, char** argv) {
     std::string a = argv[k];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
-      return 0;
+      return kDone;
+    } else if (a == "--version") {
+      std::printf("rspec-import %s\n", companion::kVersion);
+      return kDone;
     } else if (a == "--unit" || a.rfind("--unit=", 0) == 0) {
       std::string u = a == "--unit" ? (k + 1 < argc ? argv[++k] : "") : a.substr(7);
       if (u == "gal") opt.out = import::unit::gal;
@@ -101,7 +109,7 @@ int main(int argc, char** argv) {
   if (files.empty()) return usage("no input file");
   if (!force && access(out.c_str(), F_OK) == 0) {
     say(out + ": exists (--force replaces it)");
-    return 1;
+    return kUsageOrOutput;
   }
 
   std::vector<std::string> problems;
@@ -119,8 +127,8 @@ int main(int argc, char** argv) {
   if (problems.empty()) rec = import::assemble(components, opt, problems);
   if (!problems.empty()) {
     for (const auto& p : problems) say(p);
-    return 1;
+    return kInputUnusable;
   }
   for (const auto& n : rec.notes) say(n);
-  return put_in_place(out, recordfile::write_text(rec.words, rec.dt, rec.columns), force) ? 0 : 1;
+  return put_in_place(out, recordfile::write_text(rec.words, rec.dt, rec.columns), force) ? kDone : kUsageOrOutput;
 }

@@ -1,7 +1,8 @@
 // What rspec-import refuses, and how: exit status 1 with one line per
 // problem, "rspec-import: FILE:LINE: what is wrong", and nothing written (no
-// output, no temporary file); bad usage gives 2. Also the options that turn
-// a refusal into a record (--truncate, --no-vertical, --force).
+// output, no temporary file); bad usage, an existing output and an output
+// that cannot be written give 2. Also the options that turn a refusal into a
+// record (--truncate, --no-vertical, --force).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -52,6 +53,8 @@ std::vector<refusal_case> cases() {
                "rspec-import: --unit takes gal, g or m/s2\n" + usage});
   c.push_back({"UnknownOption", three_at2(), {"-x", "-o", "out.dat", "a.at2"}, 2,
                "rspec-import: unknown option -x\n" + usage});
+  c.push_back({"OutputFolderMissing", three_at2(), {"-o", "nodir/out.dat", "a.at2", "b.at2", "v.at2"}, 2,
+               "rspec-import: nodir/out.dat: No such file or directory\n"});
   c.push_back({"MissingFile", three_at2(), {"-o", "out.dat", "a.at2", "nothere.at2", "v.at2"}, 1,
                "rspec-import: nothere.at2: No such file or directory\n"});
   c.push_back({"InputIsADirectory", three_at2(), {"-o", "out.dat", "a.at2", ".", "v.at2"}, 1,
@@ -254,6 +257,14 @@ TEST_P(Refusals, ReportedAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Import, Refusals, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ImportOptions, Version) {
+  temp_dir dir;
+  auto r = run_import(dir, {"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("rspec-import ") + RSPEC_VERSION + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
 // The options that turn a refusal into a record, and an existing output.
 TEST(ImportOptions, TruncateNoVerticalAndForce) {
   temp_dir dir;
@@ -282,7 +293,7 @@ TEST(ImportOptions, TruncateNoVerticalAndForce) {
   for (const auto& [name, text] : three_at2()) write_file(dir / name, text);
   const std::string before = read_file(dir / "out.dat");
   r = run_import(dir, {"--no-vertical", "-o", "out.dat", "a.at2", "b.at2"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "rspec-import: out.dat: exists (--force replaces it)\n");
   EXPECT_EQ(read_file(dir / "out.dat"), before);
   // ... unless --force.
