@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "import/channel.h"
+#include "layout/table.h"
 
 namespace import {
 
-constexpr long long kCapacity = 33000;  // rows the spectrum program holds
+using layout::kCapacity;  // rows the spectrum program holds
 
 struct assembly_options {
   unit out = unit::gal;

@@ -7,7 +7,7 @@
 #include "diag/diag.h"
 #include "run/record.h"
 #include "spectrum/sweep.h"
-#include "textio/rowformat.h"
+#include "layout/table.h"
 #include "textio/textio.h"
 
 namespace {
@@ -18,11 +18,7 @@ const cilist name_in = {5, false, "(A20)"};
 const cilist file_in = {11, false, nullptr};
 const cilist row_in = {11, true, nullptr};  // end of file ends the rows
 const cilist table_out = {11, false, nullptr};
-const cilist row_out = {11, false, kRowFormat};
-
-const char kTableHeader[] =
-    "period(s), acc 1, acc 2, acc 3, vel 1, vel 2, vel 3, dis 1, dis 2, dis 3";
-static_assert(sizeof kTableHeader - 1 == 72);
+const cilist row_out = {11, false, layout::kRowFormat};
 
 // One list output record of a single text item (none for an empty line).
 void write_line(const cilist& to, const char* text) {
@@ -76,7 +72,7 @@ void spectrum_run() {
   lio_text(head4, 20);
   e_rsle();
 
-  // Rows until a statement reports end of file. The arrays hold 33000
+  // Rows until a statement reports end of file. The arrays hold kCapacity
   // rows; a further complete row is read into scratch values and ends the
   // run, so nothing is ever stored past them.
   int i = 1;
@@ -86,7 +82,7 @@ void spectrum_run() {
     } else {
       float t, a1, a2, a3;
       if (!read_row(t, a1, a2, a3)) break;
-      f__fatal_text("list in", "record longer than 33000 samples");
+      f__fatal_text("list in", "record longer than " RSPEC_TEXT_OF(RSPEC_CAPACITY) " samples");
     }
     ++i;
   }
@@ -110,7 +106,7 @@ void spectrum_run() {
   write_line(con_out, "Enter Output File Name (*.csv)");
   read_name(otfile);
   f_open(11, otfile, 30);
-  write_line(table_out, kTableHeader);
+  write_line(table_out, layout::kTableHeader);
 
   // The vector sweep, bit-identical to the plain one.
   sweep_fast(h, dt, nn, r.ddy1, r.ddy2, r.ddy3, r.acc, r.vel, r.dis, write_row, nullptr);

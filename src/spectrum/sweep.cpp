@@ -5,8 +5,9 @@
 namespace spectrum {
 
 float sweep_period(int j) {
-  // 0.05f is the float nearest 0.05; the product is formed in double.
-  return (float)((double)j * (double)0.05f);
+  // The step is a float (0.05f, the float nearest 0.05); the product is
+  // formed in double.
+  return (float)((double)j * (double)layout::kPeriodStep);
 }
 
 float sweep_omega(float period) {

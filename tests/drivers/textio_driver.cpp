@@ -23,7 +23,7 @@
 #include <string>
 
 #include "diag/diag.h"
-#include "textio/rowformat.h"
+#include "layout/table.h"
 #include "textio/internal.h"
 
 namespace {
@@ -31,7 +31,7 @@ namespace {
 const cilist con_out = {6, false, nullptr};
 const cilist name_in = {5, false, "(A20)"};
 const cilist file_out = {11, false, nullptr};
-const cilist row_out = {11, false, kRowFormat};
+const cilist row_out = {11, false, layout::kRowFormat};
 
 char last_name[30] = "(none)";
 

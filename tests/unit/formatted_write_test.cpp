@@ -12,16 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include "layout/table.h"
 #include "support/process.h"
 #include "support/unit_file.h"
 #include "textio/internal.h"
 #include "textio/record_buffer.h"
-#include "textio/rowformat.h"
 #include "textio/textio.h"
 #include "textio/fields.h"
 
 namespace {
 
+using layout::kRowFormat;
 constexpr int kUnit = testsupport::UnitFileTest::kUnit;
 
 // The characters one field puts into an empty record (a float or a double).
