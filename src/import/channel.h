@@ -25,6 +25,7 @@ struct channel {
   long long start_day = 0;  // the first sample's day, counted from 1970-01-01
   double start_second = 0;  // and its time of day in s (kept apart for precision)
   unit u = unit::gal;
+  bool uncorrected = false;  // as recorded: COSMOS Volume 1, SMC uncorrected
   std::vector<double> values;
 };
 

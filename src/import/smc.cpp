@@ -74,6 +74,7 @@ std::vector<channel> read_smc(const text_file& f) {
     c.start_second = ints[3] * 3600.0 + ints[4] * 60.0 + second;
   }
   c.u = unit::gal;
+  c.uncorrected = kind.find("UNCORRECTED") != std::string::npos;
   read_values(f, line, ints[16], {8, 10, 0}, c.values, &nodata);
   return {c};
 }

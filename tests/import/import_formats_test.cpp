@@ -181,7 +181,8 @@ TEST_F(Formats, ComponentsAlignedOnStartTimes) {
   imported r = import_set(in, {"--unit", "g", "HNN.v1", "HNE.v1", "HNZ.v1"});
   EXPECT_EQ(r.run.err,
             "rspec-import: HNN.v1: HNN: left out 2 samples before the common start\n"
-            "rspec-import: HNZ.v1: HNZ: left out 2 samples before the common start\n");
+            "rspec-import: HNZ.v1: HNZ: left out 2 samples before the common start\n"
+            "rspec-import: rspec's table keeps two decimals: in g most Sv and Sd print 0.00 (gal keeps them)\n");
   expect_samples(r, "time(s) HNN(g) HNE(g) HNZ(g)", 2);
 
   // SMC start times are year, day of the year, hour, minute, second and

@@ -74,7 +74,8 @@ TEST(RealFiles, TonopahCosmosPeaksAsTheHeadersState) {
   temp_dir t;
   auto r = run_import(t, {"-o", "tonopah.dat", in[0].string(), in[1].string(), in[2].string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "rspec-import: uncorrected acceleration in HNE, HNN, HNZ: as recorded (COSMOS Volume 1, SMC "
+                   "uncorrected), no baseline correction, no filtering\n");
   record got = parse_record(read_file(t / "tonopah.dat"));
   EXPECT_EQ(got.header, "time(s) HNE(gal) HNN(gal) HNZ(gal)");
   ASSERT_EQ(got.t.size(), 19200u);

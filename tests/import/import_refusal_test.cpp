@@ -115,6 +115,14 @@ std::vector<refusal_case> cases() {
     c.push_back({"StartOffsetNotWholeSamples", in, {"-o", "out.dat", "n.v1", "e.v1", "z.v1"}, 1,
                  "rspec-import: e.v1:" + std::to_string(kCosmosData) +
                      ": starts 0.5 samples after the earliest component: not a whole number of samples\n"});
+    // A hundredth of a sample is ten times the tolerance.
+    cosmos_block slightly = channel("HNE", 90);
+    slightly.second = 0.00005;
+    files near = {{"n.v1", cosmos(channel("HNN", 0), kTen)}, {"e.v1", cosmos(slightly, kTen)},
+                  {"z.v1", cosmos(channel("HNZ", 400), kTen)}};
+    c.push_back({"StartOffsetAHundredthOfASample", near, {"-o", "out.dat", "n.v1", "e.v1", "z.v1"}, 1,
+                 "rspec-import: e.v1:" + std::to_string(kCosmosData) +
+                     ": starts 0.01 samples after the earliest component: not a whole number of samples\n"});
     // Ten samples, and the other two start after them: nothing in common
     // (the first component's shortfall must not be forgotten).
     cosmos_block later_e = channel("HNE", 90), later_z = channel("HNZ", 400);
@@ -160,7 +168,11 @@ std::vector<refusal_case> cases() {
                      ": expected End-of-data after the 9 samples\n"});
   }
   c.push_back({"NoVertical", three_at2(), {"-o", "out.dat", "a.at2", "b.at2"}, 1,
-               "rspec-import: b.at2:4: no vertical component found (--no-vertical writes a zero column "
+               "rspec-import: no vertical component in a.at2 (H360), b.at2 (H270) (--no-vertical writes a zero "
+               "column instead)\n"});
+  c.push_back({"NoVerticalOneFile", {{"hz.v2", cosmos(channel("HNN", 0), kTen) + cosmos(channel("HNE", 90), kTen)}},
+               {"-o", "out.dat", "hz.v2"}, 1,
+               "rspec-import: no vertical component in hz.v2 (HNN, HNE) (--no-vertical writes a zero column "
                "instead)\n"});
   {
     files in = three_at2();
@@ -312,6 +324,61 @@ TEST(ImportOptions, TruncateNoVerticalAndForce) {
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(static_cast<mode_t>(std::filesystem::status(dir / "out.dat").permissions()), 0666 & ~mask);
+}
+
+// A start within a thousandth of a sample of a whole number of samples is
+// that number: here 0.0006 of a sample after the others, and 2.0006.
+TEST(ImportOptions, StartOffsetWithinTheTolerance) {
+  temp_dir dir;
+  cosmos_block e = channel("HNE", 90), z = channel("HNZ", 400);
+  e.second = 0.000003;
+  z.second = 0.010003;
+  write_file(dir / "n.v1", cosmos(channel("HNN", 0), kTen));
+  write_file(dir / "e.v1", cosmos(e, kTen));
+  write_file(dir / "z.v1", cosmos(z, kTen));
+  auto r = run_import(dir, {"-o", "out.dat", "n.v1", "e.v1", "z.v1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "rspec-import: n.v1: HNN: left out 2 samples before the common start\n"
+            "rspec-import: e.v1: HNE: left out 2 samples before the common start\n"
+            "rspec-import: z.v1: HNZ: left out 2 samples after the common end\n");
+  EXPECT_EQ(parse_record(read_file(dir / "out.dat")).t.size(), kTen.size() - 2);
+}
+
+// Notes on what the record is: uncorrected input (SMC, COSMOS by its first
+// line; the real Volume 1 files by their integer header too), and the
+// table's two decimals in g. A corrected record in gal has none.
+TEST(ImportOptions, CautionNotes) {
+  const std::string uncorrected_smc = smc_with("1 UNCORRECTED ACCELEROGRAM", "360", {"   1.0E+0"}, 1);
+  std::string v1 = cosmos(channel("HNZ", 400), kTen);
+  v1.replace(0, 9, "Uncorrected");
+  const struct {
+    files in;
+    std::vector<std::string> args;
+    std::string err;
+  } table[] = {
+      {three_at2(), {"a.at2", "b.at2", "v.at2"}, ""},
+      {three_at2(), {"--unit", "g", "a.at2", "b.at2", "v.at2"},
+       "rspec-import: rspec's table keeps two decimals: in g most Sv and Sd print 0.00 (gal keeps them)\n"},
+      {{{"a.smc", uncorrected_smc}, {"b.smc", smc({1}, "270")}, {"v.smc", smc({1}, "UP")}},
+       {"a.smc", "b.smc", "v.smc"},
+       "rspec-import: uncorrected acceleration in H360: as recorded (COSMOS Volume 1, SMC uncorrected), no baseline "
+       "correction, no filtering\n"},
+      {{{"a.at2", at2(kTen, "360", 0)}, {"b.at2", at2(kTen, "270", 0)}, {"z.v1", v1}},
+       {"--unit", "g", "a.at2", "b.at2", "z.v1"},
+       "rspec-import: uncorrected acceleration in HNZ: as recorded (COSMOS Volume 1, SMC uncorrected), no baseline "
+       "correction, no filtering\n"
+       "rspec-import: rspec's table keeps two decimals: in g most Sv and Sd print 0.00 (gal keeps them)\n"},
+  };
+  for (const auto& c : table) {
+    temp_dir dir;
+    for (const auto& [name, text] : c.in) write_file(dir / name, text);
+    std::vector<std::string> args = {"-o", "out.dat"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = run_import(dir, args);
+    EXPECT_EQ(r.status, 0) << c.args.back();
+    EXPECT_EQ(r.err, c.err) << c.args.back();
+  }
 }
 
 // --no-limit keeps every row of a long record, and its times keep an even
