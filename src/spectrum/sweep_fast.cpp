@@ -113,10 +113,8 @@ __attribute__((always_inline)) inline void resp3_pair(const resp_coefs& k, float
 
 // The same kernel in two encodings: plain SSE2, which every x86-64 has, and
 // the three-operand AVX (VEX) forms, which save the register copies the
-// two-operand forms need. A 256-bit version with all three components in one
-// register was tried and was no faster: its double-to-float-to-double round
-// trip crosses the register halves and lengthens the chain by more than the
-// halved instruction count saves.
+// two-operand forms need. Both hold the three components in two 128-bit
+// registers, as resp3_pair lays them out.
 void resp3_sse2(const resp_coefs& k, float dt, int nn, const float* d1, const float* d2,
                 const float* d3, float (&pk)[9]) {
   resp3_pair(k, dt, nn, d1, d2, d3, pk);
