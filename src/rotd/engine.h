@@ -39,6 +39,10 @@ struct counters {
 std::vector<row> spectra(const std::array<std::vector<double>, 3>& a, double dt, const request& r,
                          routine how = routine::fast, counters* count = nullptr);
 
+// The upsampling factor the automatic rule takes for a period T > 0 of a
+// record sampled at dt: a power of two from 1 to 64.
+int auto_upsample(double dt, double period);
+
 // The peak over the samples of cos θ·r1 + sin θ·r2 for θ = 0°, 1°, ..., 179°.
 std::array<double, 180> directional_peaks(const double* r1, const double* r2, std::size_t n);
 // The p-th percentile (0 to 100) of the 180 values, by linear interpolation
