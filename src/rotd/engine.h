@@ -39,6 +39,10 @@ struct counters {
 std::vector<row> spectra(const std::array<std::vector<double>, 3>& a, double dt, const request& r,
                          routine how = routine::fast, counters* count = nullptr);
 
+// 0 (the peak ground acceleration) and the 111 periods of the public
+// ground-motion tables, 0.01 to 20 s: 112 in all.
+const std::vector<double>& nga_periods();
+
 // The upsampling factor the automatic rule takes for a period T > 0 of a
 // record sampled at dt: a power of two from 1 to 64.
 int auto_upsample(double dt, double period);

@@ -96,4 +96,11 @@ class upsampler {
 void plain_jobs(const fine_record& rec, series s, const std::vector<job>& jobs);
 void fast_jobs(const fine_record& rec, series s, const std::vector<job>& jobs, counters* count);
 
+// The fast routine's instruction sets: the best one the CPU has is taken;
+// the tests run each one there is.
+enum class fast_path { scalar, sse2, avx };
+bool fast_path_supported(fast_path p);
+fast_path best_fast_path();
+void fast_jobs(const fine_record& rec, series s, const std::vector<job>& jobs, counters* count, fast_path p);
+
 }  // namespace rotd::detail
