@@ -44,7 +44,8 @@ std::vector<row> spectra(const std::array<std::vector<double>, 3>& a, double dt,
 const std::vector<double>& nga_periods();
 
 // The upsampling factor the automatic rule takes for a period T > 0 of a
-// record sampled at dt: a power of two from 1 to 64.
+// record sampled at dt: the smallest power of two N with dt/N <= T/128,
+// at most 16.
 int auto_upsample(double dt, double period);
 
 // The peak over the samples of cos θ·r1 + sin θ·r2 for θ = 0°, 1°, ..., 179°.

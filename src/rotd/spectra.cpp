@@ -51,11 +51,15 @@ double scale_of(quantity q, double period) {
 }  // namespace
 
 int auto_upsample(double dt, double period) {
-  // The smallest power of two with dt/factor at most period/kStepsPerPeriod,
-  // capped at 64.
-  constexpr double kStepsPerPeriod = 70;
+  // The smallest power of two with dt/factor at most period/128, and never
+  // more than 16: where the period is shorter than a few sampling
+  // intervals the record's own band limit, not the step, governs, and 16
+  // already holds every result to 0.1 % of 64x (measured on the two real
+  // records at dampings 0.02 to 0.2; see bench/rotd_upsample_sweep.cpp).
+  constexpr double kStepsPerPeriod = 128;
+  constexpr int kMost = 16;
   int f = 1;
-  while (f < 64 && dt / f > period / kStepsPerPeriod) f *= 2;
+  while (f < kMost && dt / f > period / kStepsPerPeriod) f *= 2;
   return f;
 }
 
