@@ -39,6 +39,15 @@ struct counters {
 std::vector<row> spectra(const std::array<std::vector<double>, 3>& a, double dt, const request& r,
                          routine how = routine::fast, counters* count = nullptr);
 
+// 0 (the peak ground acceleration) and the 111 periods of the public
+// ground-motion tables, 0.01 to 20 s: 112 in all.
+const std::vector<double>& nga_periods();
+
+// The upsampling factor the automatic rule takes for a period T > 0 of a
+// record sampled at dt: the smallest power of two N with dt/N <= T/128,
+// at most 16.
+int auto_upsample(double dt, double period);
+
 // The peak over the samples of cos θ·r1 + sin θ·r2 for θ = 0°, 1°, ..., 179°.
 std::array<double, 180> directional_peaks(const double* r1, const double* r2, std::size_t n);
 // The p-th percentile (0 to 100) of the 180 values, by linear interpolation

@@ -1,0 +1,24 @@
+#include "rotd/internal.h"
+
+// The reference: period by period, each horizontal's whole response series,
+// then every direction over every sample.
+
+namespace rotd::detail {
+
+void plain_jobs(const fine_record& rec, series s, const std::vector<job>& jobs) {
+  const std::size_t n = rec.a[0].size();
+  std::vector<double> r1(n), r2(n), r3(n);
+  for (const job& j : jobs) {
+    const coefs k = coefficients(j.damping, omega(j.period), rec.dt);
+    respond(k, rec.a[0].data(), n, s, r1.data());
+    respond(k, rec.a[1].data(), n, s, r2.data());
+    respond(k, rec.a[2].data(), n, s, r3.data());
+    raw& out = *j.out;
+    out.h1 = peak_of(r1.data(), n);
+    out.h2 = peak_of(r2.data(), n);
+    out.v = peak_of(r3.data(), n);
+    out.dir = directional_peaks(r1.data(), r2.data(), n);
+  }
+}
+
+}  // namespace rotd::detail
