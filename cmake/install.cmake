@@ -3,6 +3,9 @@
 # docs/man into P/share/man/man1.
 include(GNUInstallDirs)
 install(TARGETS rspec rspec-import RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET rspec-rotd)
+  install(TARGETS rspec-rotd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(PROGRAMS tools/rspec-batch tools/plot-spectrum tools/design-spectrum
                  tools/spectrum-ratio
         DESTINATION ${CMAKE_INSTALL_BINDIR})

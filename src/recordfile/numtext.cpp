@@ -1,4 +1,5 @@
 // The shortest texts of doubles and floats, and the times of a record's rows.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -6,14 +7,13 @@
 
 namespace recordfile {
 
+// The fewest significant digits that read back to x, written plainly or
+// with an exponent, whichever is shorter (plainly on a tie): 50, not 5e+01.
 std::string double_text(double x) {
   if (x == 0.0) return "0";
   char buf[40];
-  for (int p = 1; p <= 17; ++p) {
-    std::snprintf(buf, sizeof buf, "%.*g", p, x);
-    if (std::strtod(buf, nullptr) == x) break;
-  }
-  return buf;
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, r.ptr);
 }
 
 std::string float_text(float f) {

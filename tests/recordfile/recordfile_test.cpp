@@ -214,6 +214,19 @@ void expect_shortest(T x, const std::string& t) {
   ASSERT_NE(static_cast<T>(std::strtod(shorter, nullptr)), x) << t << " " << shorter;
 }
 
+// A double's text reads back to it and is no longer than the text with the
+// fewest significant digits that does (it may be written without exponent:
+// 50, not 5e+01).
+void expect_fewest_characters(double x, const std::string& t) {
+  ASSERT_EQ(std::strtod(t.c_str(), nullptr), x) << t;
+  char digits[40];
+  for (int p = 1; p <= 17; ++p) {
+    std::snprintf(digits, sizeof digits, "%.*g", p, x);
+    if (std::strtod(digits, nullptr) == x) break;
+  }
+  ASSERT_LE(t.size(), std::string(digits).size()) << t << " " << digits;
+}
+
 TEST(RecordFileWrite, ShortestTexts) {
   EXPECT_EQ(recordfile::float_text(0.0f), "0");
   EXPECT_EQ(recordfile::float_text(-0.0f), "0");
@@ -223,6 +236,9 @@ TEST(RecordFileWrite, ShortestTexts) {
   EXPECT_EQ(recordfile::double_text(0.1 + 0.2), "0.30000000000000004");
   EXPECT_EQ(recordfile::double_text(5e-324), "5e-324");
   EXPECT_EQ(recordfile::double_text(-0.0), "0");
+  EXPECT_EQ(recordfile::double_text(50), "50");
+  EXPECT_EQ(recordfile::double_text(0.05), "0.05");
+  EXPECT_EQ(recordfile::double_text(1e-05), "1e-05");
   std::mt19937_64 gen(7);
   for (int k = 0; k < 200000; ++k) {
     std::uint64_t b = gen();
@@ -232,7 +248,7 @@ TEST(RecordFileWrite, ShortestTexts) {
     if (std::isfinite(f)) expect_shortest(f, recordfile::float_text(f));
     double d;
     std::memcpy(&d, &b, sizeof d);
-    if (std::isfinite(d)) expect_shortest(d, recordfile::double_text(d));
+    if (std::isfinite(d)) expect_fewest_characters(d, recordfile::double_text(d));
   }
 }
 

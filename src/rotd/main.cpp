@@ -1,0 +1,80 @@
+// rspec-rotd: orientation-independent response spectra (RotD0, RotD50,
+// RotD100 and any other percentile over the horizontal directions) of one
+// record, at any periods and several dampings, and the record's ground-motion
+// measures. Exit status 0 when written, 1 when the record cannot be used, 2
+// for bad usage, a refusal to overwrite or a failure to write.
+#include <cstdio>
+#include <string>
+
+#include "recordfile/recordfile.h"
+#include "rotd/measures.h"
+#include "rotd/options.h"
+#include "rotd/output.h"
+#include "version/version.h"
+
+namespace {
+
+int say(const std::string& line, int status) {
+  std::fprintf(stderr, "rspec-rotd: %s\n", line.c_str());
+  return status;
+}
+
+// The record's samples in the unit asked for; `u` becomes that unit.
+void convert(recordfile::record& rec, recordfile::unit to) {
+  const double factor = recordfile::gal_per(rec.u) / recordfile::gal_per(to);
+  for (auto& column : rec.a)
+    for (double& x : column) x *= factor;
+  rec.u = to;
+}
+
+int write_stdout(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    return say("standard output: cannot be written", 2);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  rotd::options o;
+  try {
+    switch (rotd::parse_options(argc, argv, o)) {
+      case rotd::verdict::help:
+        std::fputs(rotd::kUsage, stdout);
+        return 0;
+      case rotd::verdict::version:
+        std::printf("rspec-rotd %s\n", companion::kVersion);
+        return 0;
+      case rotd::verdict::run:
+        break;
+    }
+  } catch (const rotd::usage_error& e) {
+    return say(e.what + " (rspec-rotd --help shows the usage)", 2);
+  }
+  for (const std::string& name : {o.out, o.measures})
+    if (!name.empty() && !o.force && rotd::exists(name)) return say(name + ": exists (--force replaces it)", 2);
+
+  recordfile::record rec;
+  try {
+    rec = recordfile::read(o.record);
+  } catch (const recordfile::refusal& r) {
+    return say(r.text(), 1);
+  }
+  if (o.convert) {
+    if (rec.u == recordfile::unit::none)
+      return say(o.record + ": the header names no unit, so --unit cannot convert it", 1);
+    convert(rec, o.to);
+  }
+
+  const std::vector<rotd::row> rows = rotd::spectra(rec.a, rec.dt, o.req);
+  std::vector<rotd::output_file> files;
+  const std::string table = rotd::spectra_text(rows, o.req, rec.u);
+  if (!o.out.empty()) files.push_back({o.out, table});
+  if (!o.measures.empty()) {
+    const double ms2 = recordfile::gal_per(rec.u) / 100;
+    files.push_back({o.measures, rotd::measures_text(rotd::measure(rec.a, rec.dt, ms2), rec.u)});
+  }
+  std::string why;
+  if (!files.empty() && !rotd::put_in_place(files, o.force, why)) return say(why, 2);
+  return o.out.empty() ? write_stdout(table) : 0;
+}

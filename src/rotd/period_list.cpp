@@ -1,0 +1,76 @@
+#include "rotd/period_list.h"
+
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+#include "layout/table.h"
+#include "rotd/engine.h"
+#include "rotd/numbers.h"
+
+namespace rotd {
+namespace {
+
+double period_value(const std::string& text) {
+  double t;
+  if (!parse_number(text, t)) throw std::invalid_argument("not a period: '" + text + "'");
+  if (!(t >= 0) || !std::isfinite(t)) throw std::invalid_argument("a period is 0 s or more: '" + text + "'");
+  return t;
+}
+
+std::vector<double> log_spaced(const std::string& args) {
+  std::vector<std::string> parts = split_list(args);
+  if (parts.size() != 3) throw std::invalid_argument("log: takes T1,T2,N");
+  double t1 = period_value(parts[0]), t2 = period_value(parts[1]);
+  double n;
+  if (!parse_number(parts[2], n) || n != std::floor(n) || n < 2 || n > 100000)
+    throw std::invalid_argument("log: N is a whole number from 2 to 100000: '" + parts[2] + "'");
+  if (!(t1 > 0) || !(t2 > t1)) throw std::invalid_argument("log: takes 0 < T1 < T2");
+  const int count = static_cast<int>(n);
+  std::vector<double> out;
+  for (int k = 0; k < count; ++k)
+    out.push_back(k == count - 1 ? t2 : t1 * std::pow(t2 / t1, static_cast<double>(k) / (count - 1)));
+  return out;
+}
+
+std::vector<double> from_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw std::invalid_argument(name + ": cannot be read");
+  std::vector<double> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string::size_type z = line.find('\x1a');
+    bool last = z != std::string::npos;
+    if (last) line.erase(z);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string t = trimmed(line);
+    if (!t.empty()) out.push_back(period_value(t));
+    if (last) break;
+  }
+  if (in.bad()) throw std::invalid_argument(name + ": cannot be read");
+  return out;
+}
+
+}  // namespace
+
+std::vector<double> period_list(const std::string& spec, bool with_zero) {
+  std::vector<double> out;
+  if (spec == "nga") {
+    for (double t : nga_periods())
+      if (t > 0 || with_zero) out.push_back(t);
+  } else if (spec == "table") {
+    // The decimal periods j × 0.05 s (the program itself forms them in float).
+    const double per_second = 1 / static_cast<double>(layout::kPeriodStep);
+    for (int j = 1; j <= layout::kPeriods; ++j) out.push_back(j / std::round(per_second));
+  } else if (spec.rfind("log:", 0) == 0) {
+    out = log_spaced(spec.substr(4));
+  } else if (spec.rfind("@", 0) == 0) {
+    out = from_file(spec.substr(1));
+  } else {
+    for (const std::string& p : split_list(spec)) out.push_back(period_value(p));
+  }
+  if (out.empty()) throw std::invalid_argument("no periods in '" + spec + "'");
+  return out;
+}
+
+}  // namespace rotd

@@ -1,0 +1,15 @@
+#pragma once
+// The period lists rspec-rotd computes at.
+#include <string>
+#include <vector>
+
+namespace rotd {
+
+// "nga": 0 and the 111 periods of the public NGA-West2 tables (0 left out
+// when `with_zero` is false); "table": the spectrum program's 300 periods,
+// 0.05 s to 15 s; "log:T1,T2,N": N periods spaced evenly in log from T1 to
+// T2; "@FILE": one period a line; otherwise a list "0.1,0.2,0.5". Throws
+// std::invalid_argument with the reason. Periods are finite and not negative.
+std::vector<double> period_list(const std::string& spec, bool with_zero);
+
+}  // namespace rotd
