@@ -47,8 +47,7 @@ std::string g_style(const std::string& digits, long long power) {
 
 }  // namespace
 
-std::string time_text(long long i, double dt) {
-  if (i == 0) return "0";
+step_decimal::step_decimal(double dt) {
   // dt's shortest decimal: the digits of its mantissa, and the power of ten
   // of the last one.
   char buf[40];
@@ -57,27 +56,32 @@ std::string time_text(long long i, double dt) {
     std::snprintf(buf, sizeof buf, "%.*e", p - 1, dt);
     if (std::strtod(buf, nullptr) == dt) break;
   }
-  std::string digits;
   const char* c = buf;
   for (; *c != 'e'; ++c)
-    if (*c >= '0' && *c <= '9') digits += *c;
-  const long long power = std::strtoll(c + 1, nullptr, 10) - (p - 1);
-  // digits times i, least significant digit first, then turned round.
+    if (*c >= '0' && *c <= '9') digits_ += *c;
+  power_ = std::strtoll(c + 1, nullptr, 10) - (p - 1);
+}
+
+std::string step_decimal::times(long long i) const {
+  if (i == 0) return "0";
+  // The digits times i, least significant digit first.
   std::string product;
   unsigned long long carry = 0;
-  const auto times = static_cast<unsigned long long>(i);
-  for (size_t k = digits.size(); k-- > 0;) {
-    unsigned long long d = static_cast<unsigned long long>(digits[k] - '0') * times + carry;
+  const auto factor = static_cast<unsigned long long>(i);
+  for (size_t k = digits_.size(); k-- > 0;) {
+    unsigned long long d = static_cast<unsigned long long>(digits_[k] - '0') * factor + carry;
     product += static_cast<char>('0' + d % 10);
     carry = d / 10;
   }
   for (; carry > 0; carry /= 10) product += static_cast<char>('0' + carry % 10);
-  long long power_of_last = power;
+  long long power = power_;
   while (product.size() > 1 && product.front() == '0') {  // trailing zeros of the product
     product.erase(0, 1);
-    ++power_of_last;
+    ++power;
   }
-  return g_style(std::string(product.rbegin(), product.rend()), power_of_last);
+  return g_style(std::string(product.rbegin(), product.rend()), power);
 }
+
+std::string time_text(long long i, double dt) { return step_decimal(dt).times(i); }
 
 }  // namespace recordfile

@@ -61,6 +61,16 @@ std::string write_text(const std::array<std::string, 4>& words, double dt,
 // number with just the significant digits it has ("0.015", "10" as "1e+01",
 // "0" for i = 0). i >= 0; dt > 0 and finite.
 std::string time_text(long long i, double dt);
+// The same for many rows: dt's shortest decimal found once.
+class step_decimal {
+ public:
+  explicit step_decimal(double dt);
+  std::string times(long long i) const;
+
+ private:
+  std::string digits_;  // of the shortest decimal of dt, without the point
+  long long power_ = 0;  // of ten, of the last digit
+};
 
 // The shortest decimal text that reads back to the same double.
 std::string double_text(double x);

@@ -1,5 +1,6 @@
-// rspec-import on the real files beside the project (../shared/data); each
-// test skips, saying so, where its files are absent.
+// rspec-import on the real files bundled in examples/ and beside the project
+// (../shared/data); each test of the latter skips, saying so, where its
+// files are absent.
 // - The three Loma Prieta SMC files give exactly the values of lomap_saf.dat,
 //   and the spectrum program gives the same table on both records; each
 //   column's peak is the one its file's line 7 states.
@@ -20,6 +21,25 @@ bool all_present(const std::vector<std::filesystem::path>& files) {
   for (const auto& f : files)
     if (!std::filesystem::exists(f)) return false;
   return true;
+}
+
+// The SMC files bundled in examples/ are the published ones, and the
+// README's import of them, as written, gives the bundled record.
+TEST(RealFiles, BundledSmcFilesGiveTheBundledRecord) {
+  const std::filesystem::path examples = RSPEC_SOURCE_DIR "/examples";
+  temp_dir t;
+  for (const char* name : {"0111a.smc", "0111b.smc", "0111c.smc"}) {
+    std::filesystem::copy_file(examples / name, t / name);
+    if (std::filesystem::exists(kData / "smc_loma_prieta_1989" / name)) {
+      EXPECT_EQ(read_file(examples / name), read_file(kData / "smc_loma_prieta_1989" / name)) << name;
+    }
+  }
+  auto r = run_import(t, {"-o", "smc.dat", "0111a.smc", "0111c.smc", "0111b.smc"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "rspec-import: 0111c.smc: H270: left out 3 samples after the common end\n"
+            "rspec-import: 0111b.smc: UP: left out 1 sample after the common end\n");
+  EXPECT_EQ(read_file(t / "smc.dat"), read_file(examples / "loma_prieta.dat"));
 }
 
 TEST(RealFiles, LomaPrietaSmcGivesTheConvertedRecord) {
