@@ -102,12 +102,11 @@ std::vector<row> spectra(const std::array<std::vector<double>, 3>& a, double dt,
         // The peak ground acceleration of the samples as given, the same for
         // every damping.
         if (!ground) {
-          const std::size_t n = a[0].size();
           ground.emplace();
-          ground->h1 = detail::peak_of(a[0].data(), n);
-          ground->h2 = detail::peak_of(a[1].data(), n);
-          ground->v = detail::peak_of(a[2].data(), n);
-          ground->dir = directional_peaks(a[0].data(), a[1].data(), n);
+          if (how == routine::fast)
+            detail::fast_given(a, *ground, count);
+          else
+            detail::plain_given(a, *ground);
         }
         x = &*ground;
       }

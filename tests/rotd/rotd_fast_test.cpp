@@ -55,7 +55,7 @@ comps made_up(const std::string& kind) {
 
 std::vector<detail::fast_path> paths() {
   std::vector<detail::fast_path> p;
-  for (detail::fast_path x : {detail::fast_path::scalar, detail::fast_path::sse2, detail::fast_path::avx})
+  for (detail::fast_path x : {detail::fast_path::scalar, detail::fast_path::sse2, detail::fast_path::avx, detail::fast_path::avx512})
     if (detail::fast_path_supported(x)) p.push_back(x);
   return p;
 }
@@ -72,8 +72,13 @@ double expect_same_bits(const comps& a, double dt, int factor, detail::series s,
   for (double h : dampings)
     for (double t : periods) jobs.push_back({t, h, &want[jobs.size()]});
   detail::plain_jobs(rec, s, jobs);
+  detail::raw given_want;
+  detail::plain_given(a, given_want);
   counters n;
   for (detail::fast_path p : paths()) {
+    detail::raw given;
+    detail::fast_given(a, given, nullptr, p);
+    EXPECT_EQ(0, std::memcmp(&given, &given_want, sizeof given)) << "the samples as given, path " << (int)p;
     std::vector<detail::raw> got(want.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i].out = &got[i];
     detail::fast_jobs(rec, s, jobs, &n, p);
