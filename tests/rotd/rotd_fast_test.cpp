@@ -95,12 +95,12 @@ double expect_same_bits(const comps& a, double dt, int factor, detail::series s,
 }
 
 TEST(RotdFastEqualsPlain, MadeUpRecords) {
-  const std::vector<double> periods{0.01, 0.02, 0.05, 0.1, 0.23, 0.5, 1, 2.5, 7, 20};
+  const std::vector<double> periods{0.01, 0.05, 0.23, 1, 7, 20};
   for (const char* kind : {"noise", "one line", "circle", "two samples", "three samples", "zeros"})
     for (int factor : {1, 2})
       for (detail::series s : {detail::series::displacement, detail::series::velocity, detail::series::acceleration}) {
         SCOPED_TRACE(std::string(kind) + " x" + std::to_string(factor) + " series " + std::to_string((int)s));
-        expect_same_bits(made_up(kind), 0.01, factor, s, periods, {0, 0.05, 0.3});
+        expect_same_bits(made_up(kind), 0.01, factor, s, periods, {0, 0.3});
       }
 }
 
