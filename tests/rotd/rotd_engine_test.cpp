@@ -361,6 +361,7 @@ TEST(RotdRequest, RefusesWhatItCannotCompute) {
       {"unequal components", {std::vector<double>{1, 2}, {1}, {1, 2}}, 0.01, {1}, {0.05}, {50}, quantity::psa, 1},
       {"step 0", a, 0, {1}, {0.05}, {50}, quantity::psa, 1},
       {"negative period", a, 0.01, {-1}, {0.05}, {50}, quantity::psa, 1},
+      {"period 1e-200 s", a, 0.01, {1e-200}, {0.05}, {50}, quantity::psa, 1},
       {"period 0 for sd", a, 0.01, {0}, {0.05}, {50}, quantity::sd, 1},
       {"period 0 for psv", a, 0.01, {0}, {0.05}, {50}, quantity::psv, 1},
       {"damping 1", a, 0.01, {1}, {1}, {50}, quantity::psa, 1},
