@@ -22,10 +22,12 @@
 // Which samples can be left out. For a horizontal sample r = (r1, r2) and a
 // direction (c, s) from the table, the value computed is
 // |fl(fl(c*r1) + fl(s*r2))|. Each rounding is within a factor (1 + u),
-// u = 2^-53, and |c*r1| + |s*r2| <= sqrt(c^2 + s^2)*|r| with c^2 + s^2 at
-// most 1 + 3u for rounded cosines and sines; so the squared value is at
-// most q*(1 + 12u), where q = fl(fl(r1*r1) + fl(r2*r2)) is the sample's
-// squared length as computed (itself within (1 + 2u)^2 of the exact one).
+// u = 2^-53, and |c*r1| + |s*r2| <= sqrt(c^2 + s^2)*|r|, with c^2 + s^2 at
+// most (1 + 2u)^2 for a cosine and a sine each within an ulp of those of one
+// angle; so the squared value is at most |r|^2*(1 + 8u) (to first order),
+// and |r|^2 is at most q*(1 + 2u), where q = fl(fl(r1*r1) + fl(r2*r2)) is
+// the sample's squared length as computed: the value's square is below
+// q*(1 + 16u).
 // Let L be a value that no direction's peak falls below: the least over the
 // directions of the largest value of a few samples already seen (computed
 // with the very expression of the direction stage, so it is a value that
