@@ -103,6 +103,10 @@ struct lane {
   }
 };
 
+// kG, the vectors stepped side by side, is 1 everywhere: the three
+// components already give six independent chains, and two vectors of AVX
+// lanes were measured slower (the coefficients no longer fit the registers).
+
 // Without vectors: one lane, the scalar operations themselves.
 namespace scalar {
 using vec = double;
