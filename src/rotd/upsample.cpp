@@ -1,6 +1,7 @@
 #include <fftw3.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -81,6 +82,7 @@ std::size_t upsampler::padded_length(std::size_t n) {
 
 upsampler::upsampler(const std::array<std::vector<double>, 3>& a, double dt)
     : a_(a), dt_(dt), m_(padded_length(a[0].size())) {
+  if (m_ > (std::size_t)std::numeric_limits<int>::max()) throw std::bad_alloc();
   const std::size_t len = 2 * (m_ / 2 + 1);
   fftw_buffer buf = allocate(len);
   transform forward(buf.get(), m_, true);
@@ -103,6 +105,9 @@ fine_record upsampler::at(int factor) const {
   }
   const std::size_t n = a_[0].size();
   const std::size_t big = m_ * (std::size_t)factor;
+  // FFTW takes an int length; a record that long would not fit in memory
+  // upsampled anyway.
+  if (big > (std::size_t)std::numeric_limits<int>::max()) throw std::bad_alloc();
   const std::size_t fine_n = (n - 1) * (std::size_t)factor + 1;
   const double scale = 1.0 / (double)m_;
   const std::size_t len = 2 * (big / 2 + 1);
