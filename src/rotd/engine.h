@@ -18,7 +18,7 @@ struct request {
   std::vector<double> dampings;     // fractions of critical, each in [0, 1)
   std::vector<double> percentiles;  // 0 to 100, in output order
   quantity q = quantity::psa;
-  int upsample = 0;                 // 0: the automatic rule per period; else a power of two >= 1
+  int upsample = 0;                 // 0: the automatic rule per period; else a power of two, 1 to 1024
 };
 
 struct row {
@@ -27,7 +27,9 @@ struct row {
   std::vector<double> rotd;  // one per percentile, in request order
 };
 
-// What the fast routine did, for the benchmark.
+// What the fast routine did, for the benchmark (added to, over all the
+// periods it computed; a period it handed to the plain routine, whose
+// response was not finite, is not counted).
 struct counters {
   long long samples = 0;         // samples of the horizontal responses looked at
   long long reached_angles = 0;  // of them, those that went to the angle stage
@@ -35,7 +37,14 @@ struct counters {
 
 // a[0], a[1]: the horizontals, a[2]: the vertical, equal lengths of at
 // least 2 samples at step dt > 0. Rows come dampings in request order, and
-// within each the periods in request order.
+// within each the periods in request order. h1 and h2 are the peaks of the
+// two horizontals' responses, v the vertical's, gm = sqrt(h1*h2); each
+// percentile is taken over the 180 directional peaks, then scaled to the
+// quantity like them (psa: w^2 times the displacement's peak, psv: w times
+// it, w = 2π/T). Period 0: the samples as given, not upsampled. Throws
+// std::invalid_argument (a one-line reason) for a request it cannot
+// compute, std::bad_alloc where memory runs out (the upsampled record takes
+// 24 bytes a sample times the factor).
 std::vector<row> spectra(const std::array<std::vector<double>, 3>& a, double dt, const request& r,
                          routine how = routine::fast, counters* count = nullptr);
 

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "rotd/internal.h"
@@ -20,10 +22,12 @@
 // Which samples can be left out. For a horizontal sample r = (r1, r2) and a
 // direction (c, s) from the table, the value computed is
 // |fl(fl(c*r1) + fl(s*r2))|. Each rounding is within a factor (1 + u),
-// u = 2^-53, and |c*r1| + |s*r2| <= sqrt(c^2 + s^2)*|r| with c^2 + s^2 at
-// most 1 + 3u for rounded cosines and sines; so the squared value is at
-// most q*(1 + 12u), where q = fl(fl(r1*r1) + fl(r2*r2)) is the sample's
-// squared length as computed (itself within (1 + 2u)^2 of the exact one).
+// u = 2^-53, and |c*r1| + |s*r2| <= sqrt(c^2 + s^2)*|r|, with c^2 + s^2 at
+// most (1 + 2u)^2 for a cosine and a sine each within an ulp of those of one
+// angle; so the squared value is at most |r|^2*(1 + 8u) (to first order),
+// and |r|^2 is at most q*(1 + 2u), where q = fl(fl(r1*r1) + fl(r2*r2)) is
+// the sample's squared length as computed: the value's square is below
+// q*(1 + 16u).
 // Let L be a value that no direction's peak falls below: the least over the
 // directions of the largest value of a few samples already seen (computed
 // with the very expression of the direction stage, so it is a value that
@@ -99,10 +103,15 @@ struct lane {
   }
 };
 
+// kG, the vectors stepped side by side, is 1 everywhere: the three
+// components already give six independent chains, and two vectors of AVX
+// lanes were measured slower (the coefficients no longer fit the registers).
+
 // Without vectors: one lane, the scalar operations themselves.
 namespace scalar {
 using vec = double;
 constexpr int kW = 1;
+constexpr int kG = 1;
 using flag = bool;
 inline vec vzero() { return 0.0; }
 inline vec vset1(double x) { return x; }
@@ -114,6 +123,7 @@ inline vec vmul(vec a, vec b) { return a * b; }
 inline vec vneg(vec a) { return -a; }
 inline vec vabs(vec a) { return std::fabs(a); }
 inline vec vmax(vec a, vec b) { return a > b ? a : b; }
+inline vec vmin(vec a, vec b) { return a < b ? a : b; }
 inline int lanes_at_least(vec q, vec t) { return !(q < t); }
 inline flag flag_none() { return false; }
 inline flag flag_nan(flag f, vec v) { return f || v != v; }
@@ -126,6 +136,7 @@ inline bool flag_lane(flag f, int) { return f; }
 namespace sse2 {
 using vec = __m128d;
 constexpr int kW = 2;
+constexpr int kG = 1;
 using flag = __m128d;
 inline vec vzero() { return _mm_setzero_pd(); }
 inline vec vset1(double x) { return _mm_set1_pd(x); }
@@ -138,6 +149,7 @@ inline vec vneg(vec a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
 inline vec vabs(vec a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
 // (a > b) ? a : b; no NaN reaches it where its result is used.
 inline vec vmax(vec a, vec b) { return _mm_max_pd(a, b); }
+inline vec vmin(vec a, vec b) { return _mm_min_pd(a, b); }
 inline int lanes_at_least(vec q, vec t) { return _mm_movemask_pd(_mm_cmpnlt_pd(q, t)); }
 inline flag flag_none() { return _mm_setzero_pd(); }
 inline flag flag_nan(flag f, vec v) { return _mm_or_pd(f, _mm_cmpunord_pd(v, v)); }
@@ -151,6 +163,7 @@ inline bool flag_lane(flag f, int l) { return _mm_movemask_pd(f) >> l & 1; }
 namespace avx {
 using vec = __m256d;
 constexpr int kW = 4;
+constexpr int kG = 1;
 using flag = __m256d;
 inline vec vzero() { return _mm256_setzero_pd(); }
 inline vec vset1(double x) { return _mm256_set1_pd(x); }
@@ -162,12 +175,46 @@ inline vec vmul(vec a, vec b) { return _mm256_mul_pd(a, b); }
 inline vec vneg(vec a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
 inline vec vabs(vec a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
 inline vec vmax(vec a, vec b) { return _mm256_max_pd(a, b); }
+inline vec vmin(vec a, vec b) { return _mm256_min_pd(a, b); }
 inline int lanes_at_least(vec q, vec t) { return _mm256_movemask_pd(_mm256_cmp_pd(q, t, _CMP_NLT_UQ)); }
 inline flag flag_none() { return _mm256_setzero_pd(); }
 inline flag flag_nan(flag f, vec v) { return _mm256_or_pd(f, _mm256_cmp_pd(v, v, _CMP_UNORD_Q)); }
 inline bool flag_lane(flag f, int l) { return _mm256_movemask_pd(f) >> l & 1; }
 #include "rotd/lanes.inc"  // NOLINT
 }  // namespace avx
+#pragma GCC pop_options
+
+// AVX-512: eight lanes; chosen at run time where the CPU has it.
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+namespace avx512 {
+using vec = __m512d;
+constexpr int kW = 8;
+constexpr int kG = 1;
+using flag = int;
+inline vec vzero() { return _mm512_setzero_pd(); }
+inline vec vset1(double x) { return _mm512_set1_pd(x); }
+inline vec vload(const double* p) { return _mm512_loadu_pd(p); }
+inline void vstore(double* p, vec v) { _mm512_storeu_pd(p, v); }
+inline vec vadd(vec a, vec b) { return _mm512_add_pd(a, b); }
+inline vec vsub(vec a, vec b) { return _mm512_sub_pd(a, b); }
+inline vec vmul(vec a, vec b) { return _mm512_mul_pd(a, b); }
+inline vec vneg(vec a) {
+  return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a), _mm512_set1_epi64(INT64_MIN)));
+}
+inline vec vabs(vec a) {
+  return _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(a), _mm512_set1_epi64(INT64_MAX)));
+}
+// The zero-masked forms with every lane selected: the plain forms start
+// from an undefined register, which the compiler warns of.
+inline vec vmax(vec a, vec b) { return _mm512_maskz_max_pd(0xff, a, b); }
+inline vec vmin(vec a, vec b) { return _mm512_maskz_min_pd(0xff, a, b); }
+inline int lanes_at_least(vec q, vec t) { return _mm512_cmp_pd_mask(q, t, _CMP_NLT_UQ); }
+inline flag flag_none() { return 0; }
+inline flag flag_nan(flag f, vec v) { return f | _mm512_cmp_pd_mask(v, v, _CMP_UNORD_Q); }
+inline bool flag_lane(flag f, int l) { return f >> l & 1; }
+#include "rotd/lanes.inc"  // NOLINT
+}  // namespace avx512
 #pragma GCC pop_options
 #endif  // ROTD_X86_VECTOR
 
@@ -203,6 +250,8 @@ bool fast_path_supported(fast_path p) {
       return true;
     case fast_path::avx:
       return __builtin_cpu_supports("avx");
+    case fast_path::avx512:
+      return __builtin_cpu_supports("avx512f");
 #endif
     default:
       return false;
@@ -210,7 +259,8 @@ bool fast_path_supported(fast_path p) {
 }
 
 fast_path best_fast_path() {
-  static const fast_path best = fast_path_supported(fast_path::avx)    ? fast_path::avx
+  static const fast_path best = fast_path_supported(fast_path::avx512) ? fast_path::avx512
+                                : fast_path_supported(fast_path::avx)    ? fast_path::avx
                                 : fast_path_supported(fast_path::sse2) ? fast_path::sse2
                                                                        : fast_path::scalar;
   return best;
@@ -220,20 +270,50 @@ void fast_jobs(const fine_record& rec, series s, const std::vector<job>& jobs, c
   if (!fast_path_supported(p)) p = fast_path::scalar;
   switch (p) {
 #if ROTD_X86_VECTOR
+    case fast_path::avx512:
+      run_all<avx512::kLanes>(rec, s, jobs, count, avx512::run_group);
+      return;
     case fast_path::avx:
-      run_all<avx::kW>(rec, s, jobs, count, avx::run_group);
+      run_all<avx::kLanes>(rec, s, jobs, count, avx::run_group);
       return;
     case fast_path::sse2:
-      run_all<sse2::kW>(rec, s, jobs, count, sse2::run_group);
+      run_all<sse2::kLanes>(rec, s, jobs, count, sse2::run_group);
       return;
 #endif
     default:
-      run_all<scalar::kW>(rec, s, jobs, count, scalar::run_group);
+      run_all<scalar::kLanes>(rec, s, jobs, count, scalar::run_group);
   }
 }
 
 void fast_jobs(const fine_record& rec, series s, const std::vector<job>& jobs, counters* count) {
   fast_jobs(rec, s, jobs, count, best_fast_path());
+}
+
+void fast_given(const std::array<std::vector<double>, 3>& a, raw& out, counters* count, fast_path p) {
+  if (!fast_path_supported(p)) p = fast_path::scalar;
+  const std::size_t n = a[0].size();
+  bool done;
+  switch (p) {
+#if ROTD_X86_VECTOR
+    case fast_path::avx512:
+      done = avx512::given_peaks(a[0].data(), a[1].data(), n, out, count);
+      break;
+    case fast_path::avx:
+      done = avx::given_peaks(a[0].data(), a[1].data(), n, out, count);
+      break;
+    case fast_path::sse2:
+      done = sse2::given_peaks(a[0].data(), a[1].data(), n, out, count);
+      break;
+#endif
+    default:
+      done = scalar::given_peaks(a[0].data(), a[1].data(), n, out, count);
+  }
+  if (!done) return plain_given(a, out);
+  out.v = peak_of(a[2].data(), n);
+}
+
+void fast_given(const std::array<std::vector<double>, 3>& a, raw& out, counters* count) {
+  fast_given(a, out, count, best_fast_path());
 }
 
 }  // namespace rotd::detail

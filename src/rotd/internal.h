@@ -32,9 +32,12 @@ double omega(double period);
 // one value per sample of the chosen series.
 void respond(const coefs& k, const double* a, std::size_t n, series s, double* out);
 
-// cos and sin of 0°, 1°, ..., 179°: one table for every routine.
+// cos and sin of 0°, 1°, ..., 179°: one table for every routine. Zeros
+// follow up to kDirectionsPadded, so that vectors of any width up to 8
+// lanes, five at a time, cover the directions without a remainder.
+constexpr int kDirectionsPadded = 200;
 struct direction_table {
-  std::array<double, 180> c, s;
+  std::array<double, kDirectionsPadded> c{}, s{};
 };
 const direction_table& directions();
 
@@ -98,9 +101,14 @@ void fast_jobs(const fine_record& rec, series s, const std::vector<job>& jobs, c
 
 // The fast routine's instruction sets: the best one the CPU has is taken;
 // the tests run each one there is.
-enum class fast_path { scalar, sse2, avx };
+enum class fast_path { scalar, sse2, avx, avx512 };
 bool fast_path_supported(fast_path p);
 fast_path best_fast_path();
 void fast_jobs(const fine_record& rec, series s, const std::vector<job>& jobs, counters* count, fast_path p);
+
+// The same peaks of the samples as given (period 0: the ground motion).
+void plain_given(const std::array<std::vector<double>, 3>& a, raw& out);
+void fast_given(const std::array<std::vector<double>, 3>& a, raw& out, counters* count);
+void fast_given(const std::array<std::vector<double>, 3>& a, raw& out, counters* count, fast_path p);
 
 }  // namespace rotd::detail

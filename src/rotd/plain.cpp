@@ -21,4 +21,12 @@ void plain_jobs(const fine_record& rec, series s, const std::vector<job>& jobs) 
   }
 }
 
+void plain_given(const std::array<std::vector<double>, 3>& a, raw& out) {
+  const std::size_t n = a[0].size();
+  out.h1 = peak_of(a[0].data(), n);
+  out.h2 = peak_of(a[1].data(), n);
+  out.v = peak_of(a[2].data(), n);
+  out.dir = directional_peaks(a[0].data(), a[1].data(), n);
+}
+
 }  // namespace rotd::detail

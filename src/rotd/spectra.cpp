@@ -27,6 +27,7 @@ void check_request(const std::array<std::vector<double>, 3>& a, double dt, const
   for (double t : r.periods) {
     check(std::isfinite(t) && t >= 0, "a period must be a number of seconds, 0 or more");
     check(t > 0 || pga, "period 0 (the peak ground acceleration) is for psa and sa only");
+    check(t == 0 || std::isfinite(detail::omega(t) * detail::omega(t)), "a period too short to compute");
   }
   for (double h : r.dampings) check(h >= 0 && h < 1, "a damping must be a fraction of critical in [0, 1)");
   for (double p : r.percentiles) check(p >= 0 && p <= 100, "a percentile must be from 0 to 100");
@@ -102,12 +103,11 @@ std::vector<row> spectra(const std::array<std::vector<double>, 3>& a, double dt,
         // The peak ground acceleration of the samples as given, the same for
         // every damping.
         if (!ground) {
-          const std::size_t n = a[0].size();
           ground.emplace();
-          ground->h1 = detail::peak_of(a[0].data(), n);
-          ground->h2 = detail::peak_of(a[1].data(), n);
-          ground->v = detail::peak_of(a[2].data(), n);
-          ground->dir = directional_peaks(a[0].data(), a[1].data(), n);
+          if (how == routine::fast)
+            detail::fast_given(a, *ground, count);
+          else
+            detail::plain_given(a, *ground);
         }
         x = &*ground;
       }

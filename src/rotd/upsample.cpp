@@ -1,6 +1,7 @@
 #include <fftw3.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -41,19 +42,27 @@ fftw_buffer allocate(std::size_t doubles) {
   return fftw_buffer(p);
 }
 
-// Transforms buf in place: real to complex (forward) or back, length m.
-void transform(double* buf, std::size_t m, bool forward) {
-  fftw_plan plan;
-  {
+// An in-place transform of length m over buf, real to complex (forward)
+// or back: planned once, run once per component.
+class transform {
+ public:
+  transform(double* buf, std::size_t m, bool forward) {
     std::lock_guard<std::mutex> hold(planner_lock);
-    plan = forward ? fftw_plan_dft_r2c_1d((int)m, buf, (fftw_complex*)buf, FFTW_ESTIMATE)
-                   : fftw_plan_dft_c2r_1d((int)m, (fftw_complex*)buf, buf, FFTW_ESTIMATE);
+    plan_ = forward ? fftw_plan_dft_r2c_1d((int)m, buf, (fftw_complex*)buf, FFTW_ESTIMATE)
+                    : fftw_plan_dft_c2r_1d((int)m, (fftw_complex*)buf, buf, FFTW_ESTIMATE);
+    if (!plan_) throw std::bad_alloc();
   }
-  if (!plan) throw std::bad_alloc();
-  fftw_execute(plan);
-  std::lock_guard<std::mutex> hold(planner_lock);
-  fftw_destroy_plan(plan);
-}
+  ~transform() {
+    std::lock_guard<std::mutex> hold(planner_lock);
+    fftw_destroy_plan(plan_);
+  }
+  transform(const transform&) = delete;
+  transform& operator=(const transform&) = delete;
+  void run() { fftw_execute(plan_); }
+
+ private:
+  fftw_plan plan_;
+};
 
 }  // namespace
 
@@ -73,13 +82,16 @@ std::size_t upsampler::padded_length(std::size_t n) {
 
 upsampler::upsampler(const std::array<std::vector<double>, 3>& a, double dt)
     : a_(a), dt_(dt), m_(padded_length(a[0].size())) {
+  if (m_ > (std::size_t)std::numeric_limits<int>::max()) throw std::bad_alloc();
+  const std::size_t len = 2 * (m_ / 2 + 1);
+  fftw_buffer buf = allocate(len);
+  transform forward(buf.get(), m_, true);
   for (int c = 0; c < 3; ++c) {
     const std::size_t n = a[c].size();
-    fftw_buffer buf = allocate(2 * (m_ / 2 + 1));
     std::memcpy(buf.get(), a[c].data(), n * sizeof(double));
-    std::memset(buf.get() + n, 0, (2 * (m_ / 2 + 1) - n) * sizeof(double));
-    transform(buf.get(), m_, true);
-    spectrum_[c].assign(buf.get(), buf.get() + 2 * (m_ / 2 + 1));
+    std::memset(buf.get() + n, 0, (len - n) * sizeof(double));
+    forward.run();
+    spectrum_[c].assign(buf.get(), buf.get() + len);
   }
 }
 
@@ -93,20 +105,26 @@ fine_record upsampler::at(int factor) const {
   }
   const std::size_t n = a_[0].size();
   const std::size_t big = m_ * (std::size_t)factor;
+  // FFTW takes an int length; a record that long would not fit in memory
+  // upsampled anyway.
+  if (big > (std::size_t)std::numeric_limits<int>::max()) throw std::bad_alloc();
   const std::size_t fine_n = (n - 1) * (std::size_t)factor + 1;
   const double scale = 1.0 / (double)m_;
+  const std::size_t len = 2 * (big / 2 + 1);
+  fftw_buffer buf = allocate(len);
+  double* b = buf.get();
+  transform back(b, big, false);
   for (int c = 0; c < 3; ++c) {
-    fftw_buffer buf = allocate(2 * (big / 2 + 1));
-    double* b = buf.get();
-    std::memcpy(b, spectrum_[c].data(), spectrum_[c].size() * sizeof(double));
+    const std::size_t have = spectrum_[c].size();
+    std::memcpy(b, spectrum_[c].data(), have * sizeof(double));
     // The Nyquist bin stands for the frequencies +fs/2 and -fs/2 at once;
     // in the longer spectrum they are two bins, each taking half.
     b[2 * (m_ / 2)] *= 0.5;
     b[2 * (m_ / 2) + 1] *= 0.5;
-    std::memset(b + spectrum_[c].size(), 0, (2 * (big / 2 + 1) - spectrum_[c].size()) * sizeof(double));
-    transform(b, big, false);
-    r.a[c].resize(fine_n);
-    for (std::size_t i = 0; i < fine_n; ++i) r.a[c][i] = b[i] * scale;
+    std::memset(b + have, 0, (len - have) * sizeof(double));
+    back.run();
+    r.a[c].assign(b, b + fine_n);
+    for (double& v : r.a[c]) v *= scale;
   }
   return r;
 }

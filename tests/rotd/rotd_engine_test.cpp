@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "rotd/engine.h"
+#include "rotd/internal.h"
 #include "support/process.h"
 #include "support/record_text.h"
 
@@ -201,6 +202,33 @@ TEST(RotdPeriodZero, IsThePeakOfTheSamplesAsGiven) {
   }
 }
 
+// A constant ground acceleration A from the first sample on, the oscillator
+// at rest before it: x(t) = -A/w^2 (1 - e^(-hwt) (cos wd t + h/sqrt(1-h^2)
+// sin wd t)), whose peaks are closed forms. The periods are whole numbers
+// of samples, so that undamped peaks fall on samples.
+TEST(RotdOscillator, ConstantLoadFromRest) {
+  const double dt = 0.001, big = 1.0;
+  const comps a{std::vector<double>(4001, big), std::vector<double>(4001, 0.0), std::vector<double>(4001, big)};
+  for (double h : {0.0, 0.2})
+    for (double t : {0.5, 2.0}) {
+      SCOPED_TRACE("h=" + std::to_string(h) + " T=" + std::to_string(t));
+      const double w = 2 * std::numbers::pi / t, wd = w * std::sqrt(1 - h * h);
+      const double overshoot = std::exp(-std::numbers::pi * h / std::sqrt(1 - h * h));
+      const double tol = h == 0 ? 1e-9 : 1e-5;
+      const double peak = big / (w * w) * (1 + overshoot);
+      const rows sd = run(a, dt, {t}, quantity::sd, 1, {h});
+      EXPECT_LT(rel(sd[0].h1, peak), tol);
+      EXPECT_LT(rel(run(a, dt, {t}, quantity::psa, 1, {h})[0].rotd[2], w * w * peak), tol);
+      EXPECT_LT(rel(run(a, dt, {t}, quantity::psv, 1, {h})[0].h1, w * peak), tol);
+      EXPECT_LT(rel(sd[0].v, sd[0].h1), 1e-12);
+      EXPECT_EQ(sd[0].h2, 0);
+      // Velocity: A/wd e^(-hwt) sin(wd t), largest where tan(wd t) = wd/(hw).
+      const double tv = std::atan2(wd, h * w) / wd;
+      const rows sv = run(a, dt, {t}, quantity::sv, 1, {h});
+      EXPECT_LT(rel(sv[0].h1, big / wd * std::exp(-h * w * tv) * std::sin(wd * tv)), tol);
+    }
+}
+
 // A record whose first sample is zero starts at rest either way, so the
 // spectrum program's table (two decimals) holds the components' sa, sv and
 // sd at its periods.
@@ -244,29 +272,69 @@ TEST(RotdOscillator, AgreesWithTheSpectrumProgramsTable) {
   }
 }
 
+// The interpolated record passes through the samples, follows a
+// band-limited signal between them, and a record's end does not wrap round
+// onto its start.
+TEST(RotdUpsampling, InterpolatesWithoutWrappingRound) {
+  const double dt = 0.01;
+  const std::size_t n = 1001;
+  comps a;
+  a[0] = motion(n, dt, 9);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (n - 1));
+    a[1].push_back(hann * std::sin(2 * std::numbers::pi * 7.3 * i * dt));
+  }
+  a[2].assign(n, 0.0);
+  a[2][n - 1] = 1000;  // a spike as the last sample
+  const rotd::detail::upsampler up(a, dt);
+  for (int f : {2, 4, 16}) {
+    SCOPED_TRACE(f);
+    const rotd::detail::fine_record r = up.at(f);
+    ASSERT_EQ(r.a[0].size(), (n - 1) * f + 1);
+    double top = 0, off = 0, sine = 0, wrap = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      top = std::max(top, std::fabs(a[0][i]));
+      off = std::max(off, std::fabs(r.a[0][i * f] - a[0][i]));
+    }
+    for (std::size_t j = 0; j < r.a[1].size(); ++j) {
+      const double t = j * dt / f, hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * t / ((n - 1) * dt));
+      sine = std::max(sine, std::fabs(r.a[1][j] - hann * std::sin(2 * std::numbers::pi * 7.3 * t)));
+    }
+    for (std::size_t j = 0; j < (std::size_t)f * 10; ++j) wrap = std::max(wrap, std::fabs(r.a[2][j]));
+    EXPECT_LT(off, 1e-12 * top);
+    EXPECT_LT(sine, 1e-4);
+    EXPECT_LT(wrap, 1000 * 1e-3);
+  }
+}
+
 // The automatic factor keeps h1, h2, RotD50 and RotD100 within 0.1 % of the
 // 64x result, and RotD0 and v within 0.1 % of RotD100, on the real records
-// (a few periods here; the benchmark folder's sweep covers them all).
+// (a few periods here, among them each record's worst; the benchmark
+// folder's sweep covers them all).
 TEST(RotdUpsampling, AutomaticFactorIsWithinATenthOfAPercentOf64x) {
-  struct source {
-    std::string path;
-    bool optional;
-  };
-  const source sources[] = {{RSPEC_SOURCE_DIR "/examples/loma_prieta.dat", false},
-                            {RSPEC_SOURCE_DIR "/../shared/data/lomap_saf.dat", true}};
-  for (const source& s : sources) {
-    const testrec::record r = testrec::read(s.path);
-    if (!r.ok && s.optional) {
-      std::printf("skipped %s: not there\n", s.path.c_str());
-      continue;
-    }
-    ASSERT_TRUE(r.ok) << s.path;
-    const std::vector<double> periods{0.01, 0.025, 0.05, 0.1, 0.3};
+  // The Tonopah record (100 Hz) is made from its three published files by
+  // the importer, where they are there.
+  testsupport::temp_dir dir;
+  const std::string data = RSPEC_SOURCE_DIR "/../shared/data/cosmos_tonopah_2020";
+  std::vector<std::string> records{RSPEC_SOURCE_DIR "/examples/loma_prieta.dat"};
+  if (std::filesystem::exists(data)) {
+    const std::string c = data + "/NCMDH--n.00725272.HN";
+    const testsupport::outcome made = testsupport::run(
+        {IMPORT_PROGRAM, "-o", (dir / "tonopah.dat").string(), c + "E.--.V1c", c + "N.--.V1c", c + "Z.--.V1c"}, "");
+    ASSERT_EQ(made.status, 0) << made.err;
+    records.push_back((dir / "tonopah.dat").string());
+  } else {
+    std::printf("skipped the Tonopah record: %s is not there\n", data.c_str());
+  }
+  for (const std::string& path : records) {
+    const testrec::record r = testrec::read(path);
+    ASSERT_TRUE(r.ok) << path;
+    const std::vector<double> periods{0.01, 0.042, 0.09, 0.46, 20};
     for (double h : {0.02, 0.2}) {
       const rows ref = run(r.a, r.dt, periods, quantity::psa, 64, {h});
       const rows got = run(r.a, r.dt, periods, quantity::psa, 0, {h});
       for (std::size_t i = 0; i < got.size(); ++i) {
-        SCOPED_TRACE(s.path + " T=" + std::to_string(periods[i]) + " h=" + std::to_string(h));
+        SCOPED_TRACE(path + " T=" + std::to_string(periods[i]) + " h=" + std::to_string(h));
         const double top = ref[i].rotd[2];
         EXPECT_LT(rel(got[i].h1, ref[i].h1), 1e-3);
         EXPECT_LT(rel(got[i].h2, ref[i].h2), 1e-3);
@@ -293,6 +361,7 @@ TEST(RotdRequest, RefusesWhatItCannotCompute) {
       {"unequal components", {std::vector<double>{1, 2}, {1}, {1, 2}}, 0.01, {1}, {0.05}, {50}, quantity::psa, 1},
       {"step 0", a, 0, {1}, {0.05}, {50}, quantity::psa, 1},
       {"negative period", a, 0.01, {-1}, {0.05}, {50}, quantity::psa, 1},
+      {"period 1e-200 s", a, 0.01, {1e-200}, {0.05}, {50}, quantity::psa, 1},
       {"period 0 for sd", a, 0.01, {0}, {0.05}, {50}, quantity::sd, 1},
       {"period 0 for psv", a, 0.01, {0}, {0.05}, {50}, quantity::psv, 1},
       {"damping 1", a, 0.01, {1}, {1}, {50}, quantity::psa, 1},

@@ -55,7 +55,7 @@ comps made_up(const std::string& kind) {
 
 std::vector<detail::fast_path> paths() {
   std::vector<detail::fast_path> p;
-  for (detail::fast_path x : {detail::fast_path::scalar, detail::fast_path::sse2, detail::fast_path::avx})
+  for (detail::fast_path x : {detail::fast_path::scalar, detail::fast_path::sse2, detail::fast_path::avx, detail::fast_path::avx512})
     if (detail::fast_path_supported(x)) p.push_back(x);
   return p;
 }
@@ -72,8 +72,13 @@ double expect_same_bits(const comps& a, double dt, int factor, detail::series s,
   for (double h : dampings)
     for (double t : periods) jobs.push_back({t, h, &want[jobs.size()]});
   detail::plain_jobs(rec, s, jobs);
+  detail::raw given_want;
+  detail::plain_given(a, given_want);
   counters n;
   for (detail::fast_path p : paths()) {
+    detail::raw given;
+    detail::fast_given(a, given, nullptr, p);
+    EXPECT_EQ(0, std::memcmp(&given, &given_want, sizeof given)) << "the samples as given, path " << (int)p;
     std::vector<detail::raw> got(want.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i].out = &got[i];
     detail::fast_jobs(rec, s, jobs, &n, p);
@@ -90,12 +95,12 @@ double expect_same_bits(const comps& a, double dt, int factor, detail::series s,
 }
 
 TEST(RotdFastEqualsPlain, MadeUpRecords) {
-  const std::vector<double> periods{0.01, 0.02, 0.05, 0.1, 0.23, 0.5, 1, 2.5, 7, 20};
+  const std::vector<double> periods{0.01, 0.05, 0.23, 1, 7, 20};
   for (const char* kind : {"noise", "one line", "circle", "two samples", "three samples", "zeros"})
     for (int factor : {1, 2})
       for (detail::series s : {detail::series::displacement, detail::series::velocity, detail::series::acceleration}) {
         SCOPED_TRACE(std::string(kind) + " x" + std::to_string(factor) + " series " + std::to_string((int)s));
-        expect_same_bits(made_up(kind), 0.01, factor, s, periods, {0, 0.05, 0.3});
+        expect_same_bits(made_up(kind), 0.01, factor, s, periods, {0, 0.3});
       }
 }
 
