@@ -4,6 +4,8 @@
 // measures. Exit status 0 when written, 1 when the record cannot be used, 2
 // for bad usage, a refusal to overwrite or a failure to write.
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "recordfile/recordfile.h"
@@ -66,13 +68,19 @@ int main(int argc, char** argv) {
     convert(rec, o.to);
   }
 
-  const std::vector<rotd::row> rows = rotd::spectra(rec.a, rec.dt, o.req);
   std::vector<rotd::output_file> files;
-  const std::string table = rotd::spectra_text(rows, o.req, rec.u);
-  if (!o.out.empty()) files.push_back({o.out, table});
-  if (!o.measures.empty()) {
-    const double ms2 = recordfile::gal_per(rec.u) / 100;
-    files.push_back({o.measures, rotd::measures_text(rotd::measure(rec.a, rec.dt, ms2), rec.u)});
+  std::string table;
+  try {
+    table = rotd::spectra_text(rotd::spectra(rec.a, rec.dt, o.req), o.req, rec.u);
+    if (!o.out.empty()) files.push_back({o.out, table});
+    if (!o.measures.empty()) {
+      const double ms2 = recordfile::gal_per(rec.u) / 100;
+      files.push_back({o.measures, rotd::measures_text(rotd::measure(rec.a, rec.dt, ms2), rec.u)});
+    }
+  } catch (const std::invalid_argument& e) {  // a period too short for the record's numbers, ...
+    return say(o.record + ": " + e.what(), 1);
+  } catch (const std::bad_alloc&) {
+    return say(o.record + ": not enough memory for this record at this upsampling", 1);
   }
   std::string why;
   if (!files.empty() && !rotd::put_in_place(files, o.force, why)) return say(why, 2);
