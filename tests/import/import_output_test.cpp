@@ -189,7 +189,9 @@ TEST(ImportOutput, StreamsEndAtTheBounds) {
     temp_dir dir;
     pid_t feeder = c.fed.empty() ? -1 : testsupport::feed_fifo(dir / c.input, c.fed);
     testsupport::run_options o;
-    o.memory_limit = 512L << 20;
+    // The sanitizers' shadow memory does not fit an address-space limit:
+    // there the time limit alone ends an unbounded read.
+    if (!RSPEC_SANITIZED) o.memory_limit = 512L << 20;
     o.timeout_seconds = 30;
     const testsupport::outcome r = import_with(dir, {"-o", "out.dat", c.input}, o);
     if (feeder > 0) {

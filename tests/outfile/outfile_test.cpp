@@ -1,6 +1,6 @@
 // The writer module in this process: what each kind of existing name gets,
-// the modes, a name as long as a name can be, and that nothing but the
-// whole output ever appears in the folder.
+// the modes, and that nothing but the whole output ever appears in the
+// folder. (A name of 254 characters: tests/import/import_output_test.cpp.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,18 +105,6 @@ TEST(Outfile, LinkKeptAndModes) {
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"out", "sub"}));
   ASSERT_TRUE(outfile::place((dir / "sub" / "fresh").string(), "x", false).ok());
   EXPECT_EQ(mode_of(dir / "sub" / "fresh"), 0666 & ~umask_now());
-}
-
-// A name of 254 characters (a name may have 255): new, then replaced.
-TEST(Outfile, LongestNames) {
-  temp_dir dir;
-  const std::string name = std::string(254, 'n');
-  for (bool force : {false, true}) {
-    const outfile::result r = outfile::place((dir / name).string(), force ? "2" : "1", force);
-    EXPECT_TRUE(r.ok()) << r.message;
-  }
-  EXPECT_EQ(read_file(dir / name), "2");
-  EXPECT_EQ(names_in(dir), std::vector<std::string>{name});
 }
 
 // Until commit nothing is in the folder; a writer's failure and a discard
