@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "import/limits.h"
+
 namespace import {
 
 namespace {
@@ -147,12 +149,18 @@ long long common_rows(const std::vector<const channel*>& cols, const std::vector
 }
 
 // The rows the record keeps against the spectrum program's capacity: all
-// of them within it or with --no-limit, the first kCapacity with
-// --truncate, none (refused) otherwise.
+// of them within it or with --no-limit (up to the largest record written),
+// the first kCapacity with --truncate, none (refused) otherwise.
 long long apply_capacity(long long rows, const channel& first, const assembly_options& o, record& r,
                          problem_list& problems) {
   if (rows <= kCapacity) return rows;
   const std::string cap = std::to_string(kCapacity);
+  if (o.no_limit && rows > kMaxSamples) {
+    problems.push_back(where(first, first.line) + std::to_string(rows) + " samples exceed the " +
+                       std::to_string(kMaxSamples) + " of the largest record this program writes (--truncate keeps the first " +
+                       cap + ")");
+    return 0;
+  }
   if (o.no_limit) {
     r.notes.push_back("wrote all " + std::to_string(rows) +
                       " samples (--no-limit): rspec itself refuses a record of more than " + cap + " rows");

@@ -1,6 +1,7 @@
-// PEER AT2: one component in g. Header lines (4, or up to 7 for rotated or
-// scaled records): line 2 ends with the component after its last comma, a
-// line says "UNITS OF G", and the last one gives the number of points and
+// PEER AT2: one component, in g as published. Header lines (4, or up to 7
+// for rotated or scaled records): line 2 ends with the component after its
+// last comma, a line names the unit ("UNITS OF G"; GAL, CM/S/S, M/S/S and
+// MG are read as what they say), and the last one gives the number of points and
 // the interval, as "NPTS= 7999, DT= .0050 SEC" or as "3930 0.00500 NPTS, DT".
 // Then the values, separated by blanks, the last line partial. No start time.
 #include <cmath>
@@ -23,6 +24,25 @@ bool keyed(const std::string& up, const char* key, std::string& value) {
   size_t e = up.find_first_of(" \t,", at);
   value = up.substr(at, e == std::string::npos ? e : e - at);
   return true;
+}
+
+// The unit a header names after "UNITS OF" (upper case), e.g. "G", "GAL",
+// "CM/S/S"; false for a unit this reader does not know.
+bool named_unit(const std::string& word, unit& u) {
+  static const struct {
+    const char* word;
+    unit u;
+  } kUnits[] = {{"G", unit::g},          {"MG", unit::mg},          {"GAL", unit::gal},
+                {"CM/S/S", unit::gal},   {"CM/S2", unit::gal},      {"CM/S^2", unit::gal},
+                {"CM/SEC/SEC", unit::gal}, {"CM/SEC2", unit::gal},  {"CM/SEC^2", unit::gal},
+                {"M/S/S", unit::ms2},    {"M/S2", unit::ms2},       {"M/S^2", unit::ms2},
+                {"M/SEC/SEC", unit::ms2}, {"M/SEC2", unit::ms2},    {"M/SEC^2", unit::ms2}};
+  for (const auto& k : kUnits)
+    if (word == k.word) {
+      u = k.u;
+      return true;
+    }
+  return false;
 }
 
 }  // namespace
@@ -53,20 +73,27 @@ std::vector<channel> read_at2(const text_file& f) {
   if (!parse_real(dt_text, dt) || !(dt > 0) || !std::isfinite(dt))
     f.refuse(npts_line, "the interval is not a positive number: \"" + dt_text + "\"");
 
-  bool in_g = false;
+  channel c;
+  bool unit_named = false;
   for (int n = 1; n < npts_line; ++n) {
     const std::string h = upper(f.at(n));
     if (h.find("VELOCITY") != std::string::npos || h.find("DISPLACEMENT") != std::string::npos)
       f.refuse(n, "not an acceleration record: \"" + trim(f.at(n)) + "\"");
-    if (h.find("UNITS OF G") != std::string::npos) in_g = true;
+    const size_t at = h.find("UNITS OF ");
+    if (at == std::string::npos || unit_named) continue;
+    // The word after it, up to a blank or a comma.
+    std::string word = trim(h.substr(at + 9));
+    word = word.substr(0, word.find_first_of(" \t,"));
+    if (!word.empty() && word.back() == '.') word.pop_back();  // the end of a sentence
+    if (!named_unit(word, c.u))
+      f.refuse(n, "the unit \"" + word + "\" is not one this program reads (G, MG, GAL, CM/S/S, M/S/S)");
+    unit_named = true;
   }
-  if (!in_g) f.refuse(npts_line, "no header line says the unit (\"UNITS OF G\")");
+  if (!unit_named) f.refuse(npts_line, "no header line says the unit (\"UNITS OF G\")");
 
-  channel c;
   c.file = f.name;
   c.line = c.dt_line = npts_line;
   c.dt = dt;
-  c.u = unit::g;
   const std::string& l2 = f.at(2);
   std::string name = trim(l2.substr(l2.rfind(',') == std::string::npos ? 0 : l2.rfind(',') + 1));
   if (npts_line < 3 || !name_component(name, c.label, c.vertical))

@@ -66,8 +66,11 @@ std::vector<channel> read_knet(const text_file& f) {
   size_t paren = v.find("(gal)/");
   double numerator, denominator;
   if (paren == std::string::npos || !parse_real(v.substr(0, paren), numerator) ||
-      !parse_real(v.substr(paren + 6), denominator) || !(denominator != 0) || !std::isfinite(numerator))
+      !parse_real(v.substr(paren + 6), denominator) || !std::isfinite(numerator) || !std::isfinite(denominator))
     f.refuse(scale_line, "expected a scale factor \"N(gal)/M\", found \"" + v + "\"");
+  // A factor of zero would write a zero column, a negative one a flipped one.
+  if (!(numerator > 0) || !(denominator > 0))
+    f.refuse(scale_line, "the scale factor \"" + v + "\" is not positive");
 
   const int time_line = need_key(f, "Record Time", v);
   int y, mo, d, h, mi, s;

@@ -2,19 +2,15 @@
 // AT2 and K-NET/KiK-net files and writes a record file the spectrum program
 // reads. Exit status 0 when written; 1 when an input cannot be used (one
 // line per problem on standard error, nothing written); 2 for bad usage, an
-// existing output without --force, or an output that cannot be written.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// existing output without --force, an output that is not a regular file (or
+// a link to one), or an output that cannot be written.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "import/assemble.h"
 #include "import/formats.h"
+#include "outfile/outfile.h"
 #include "recordfile/recordfile.h"
 #include "version/version.h"
 
@@ -32,37 +28,6 @@ int usage(const std::string& what) {
 }
 
 void say(const std::string& line) { std::fprintf(stderr, "rspec-import: %s\n", line.c_str()); }
-
-// Writes the text to a temporary file beside `out`, then puts it in place:
-// by rename with --force, otherwise by link, which never replaces a file.
-bool put_in_place(const std::string& out, const std::string& text, bool force) {
-  std::string tmp = out + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    say(out + ": " + std::strerror(errno));
-    return false;
-  }
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  int err = done == text.size() ? 0 : errno;
-  // mkstemp makes the file private; give it the mode a new file gets.
-  mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd, 0666 & ~mask) != 0 && !err) err = errno;
-  if (close(fd) != 0 && !err) err = errno;
-  if (!err) {
-    if (force ? rename(tmp.c_str(), out.c_str()) != 0 : link(tmp.c_str(), out.c_str()) != 0) err = errno;
-  }
-  if (err || !force) unlink(tmp.c_str());
-  if (err == EEXIST) say(out + ": exists (--force replaces it)");
-  else if (err) say(out + ": " + std::strerror(err));
-  return err == 0;
-}
 
 }  // namespace
 
@@ -107,8 +72,9 @@ int main(int argc, char** argv) {
   if (opt.truncate && opt.no_limit) return usage("--truncate and --no-limit exclude each other");
   if (out.empty()) return usage("no output file (-o OUT.dat)");
   if (files.empty()) return usage("no input file");
-  if (!force && access(out.c_str(), F_OK) == 0) {
-    say(out + ": exists (--force replaces it)");
+  // An output that may not be written is refused before the work.
+  if (outfile::result r = outfile::check(out, force); !r.ok()) {
+    say(r.message);
     return kUsageOrOutput;
   }
 
@@ -130,5 +96,7 @@ int main(int argc, char** argv) {
     return kInputUnusable;
   }
   for (const auto& n : rec.notes) say(n);
-  return put_in_place(out, recordfile::write_text(rec.words, rec.dt, rec.columns), force) ? kDone : kUsageOrOutput;
+  const outfile::result r = outfile::place(out, recordfile::write_text(rec.words, rec.dt, rec.columns), force);
+  if (!r.ok()) say(r.message);
+  return r.ok() ? kDone : kUsageOrOutput;
 }

@@ -75,7 +75,10 @@ std::vector<channel> read_smc(const text_file& f) {
   }
   c.u = unit::gal;
   c.uncorrected = kind.find("UNCORRECTED") != std::string::npos;
-  read_values(f, line, ints[16], {8, 10, 0}, c.values, &nodata);
+  // Exactly the declared samples: data after them is refused, not dropped.
+  const int after = read_values(f, line, ints[16], {8, 10, 0}, c.values, &nodata);
+  for (int n = after; n <= f.count(); ++n)
+    if (!trim(f.at(n)).empty()) f.refuse(n, "values after the " + std::to_string(ints[16]) + " declared");
   return {c};
 }
 

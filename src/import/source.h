@@ -1,8 +1,8 @@
 #pragma once
 // An input file as its lines, and the refusal that names a line of it.
+#include <deque>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace import {
 
@@ -17,11 +17,15 @@ struct refusal : std::runtime_error {
 
 // A file read in text mode: CR LF reads as LF, a Ctrl-Z byte ends the input,
 // a last line without LF is a line. Line n of the file is lines[n - 1].
+// Bounded as it is read (limits.h): a line too long, or more lines or values
+// than the largest record holds, is refused at that line, so that an
+// endless input ends.
 struct text_file {
   std::string name;
-  std::vector<std::string> lines;
+  std::deque<std::string> lines;  // no reallocation of them all as they come
 
-  // Throws a refusal naming the file (line 0) when it cannot be read.
+  // Reads any file as a stream (a FIFO, a device too). Throws a refusal
+  // naming the file (line 0) when it cannot be read.
   static text_file load(const std::string& name);
   static text_file from_text(const std::string& name, const std::string& bytes);
 

@@ -2,12 +2,14 @@
 // RotD100 and any other percentile over the horizontal directions) of one
 // record, at any periods and several dampings, and the record's ground-motion
 // measures. Exit status 0 when written, 1 when the record cannot be used, 2
-// for bad usage, a refusal to overwrite or a failure to write.
+// for bad usage, a refusal to overwrite (or to replace anything but a
+// regular file) or a failure to write.
 #include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <string>
 
+#include "outfile/outfile.h"
 #include "recordfile/recordfile.h"
 #include "rotd/measures.h"
 #include "rotd/options.h"
@@ -53,8 +55,11 @@ int main(int argc, char** argv) {
   } catch (const rotd::usage_error& e) {
     return say(e.what + " (rspec-rotd --help shows the usage)", 2);
   }
-  for (const std::string& name : {o.out, o.measures})
-    if (!name.empty() && !o.force && rotd::exists(name)) return say(name + ": exists (--force replaces it)", 2);
+  // An output that may not be written is refused before the work.
+  for (const std::string& name : {o.out, o.measures}) {
+    if (name.empty()) continue;
+    if (outfile::result r = outfile::check(name, o.force); !r.ok()) return say(r.message, 2);
+  }
 
   recordfile::record rec;
   try {

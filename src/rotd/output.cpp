@@ -1,11 +1,6 @@
 #include "rotd/output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "outfile/outfile.h"
 
 namespace rotd {
 namespace {
@@ -76,52 +71,22 @@ std::string measures_text(const record_measures& m, recordfile::unit u) {
   return out;
 }
 
-bool exists(const std::string& name) {
-  struct stat st;
-  return lstat(name.c_str(), &st) == 0;
-}
-
 bool put_in_place(const std::vector<output_file>& files, bool force, std::string& why) {
-  std::vector<std::string> temps;
-  auto fail = [&](const std::string& name, int err) {
-    for (const std::string& t : temps) unlink(t.c_str());
-    why = name + ": " + std::strerror(err);
-    return false;
-  };
-  mode_t mask = umask(0);
-  umask(mask);
-  for (const output_file& f : files) {
-    std::string tmp = f.name + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return fail(f.name, errno);
-    temps.push_back(tmp);
-    size_t done = 0;
-    while (done < f.text.size()) {
-      ssize_t n = write(fd, f.text.data() + done, f.text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        int err = n < 0 ? errno : EIO;
-        close(fd);
-        return fail(f.name, err);
-      }
-      done += static_cast<size_t>(n);
-    }
-    // mkstemp makes the file private; give it the mode a new file gets.
-    if (fchmod(fd, 0666 & ~mask) != 0 || close(fd) != 0) return fail(f.name, errno);
-  }
+  // Every file complete, unnamed, before any reaches its name.
+  std::vector<outfile::pending> built(files.size());
   for (size_t k = 0; k < files.size(); ++k) {
-    const char* tmp = temps[k].c_str();
-    const char* name = files[k].name.c_str();
-    if (force ? rename(tmp, name) != 0 : link(tmp, name) != 0) {
-      int err = errno;
-      if (err == EEXIST) {
-        for (const std::string& t : temps) unlink(t.c_str());
-        why = files[k].name + ": exists (--force replaces it)";
-        return false;
-      }
-      return fail(files[k].name, err);
+    outfile::result r = built[k].open(files[k].name, force);
+    if (r.ok()) r = built[k].write(files[k].text);
+    if (!r.ok()) {
+      why = r.message;
+      return false;
     }
-    if (!force) unlink(tmp);
+  }
+  for (outfile::pending& p : built) {
+    if (outfile::result r = p.commit(); !r.ok()) {
+      why = r.message;
+      return false;
+    }
   }
   return true;
 }

@@ -22,14 +22,12 @@ struct output_file {
   std::string text;
 };
 
-// True when `name` exists (a link that leads nowhere included).
-bool exists(const std::string& name);
-
-// Puts each text at its name whole: each is written to a temporary file
-// beside its name, and only when every one is complete are they moved into
-// place, by link (which never replaces a file) or, with `force`, by rename.
-// On failure returns false with `why` set to "NAME: reason" and removes its
-// temporary files.
+// Puts each text at its name whole (the writer module's way, outfile.h):
+// each is built unnamed beside its name, and only when every one is
+// complete are they put at their names. Without `force` an existing name is
+// refused; with it only a regular file (or a link to one) is replaced. On
+// failure returns false with `why` set to "NAME: reason"; nothing of its own
+// is left behind.
 bool put_in_place(const std::vector<output_file>& files, bool force, std::string& why);
 
 }  // namespace rotd

@@ -247,6 +247,26 @@ std::vector<refusal_case> cases() {
     c.push_back({"KnetCountNotInteger", {{"a.knet", k}}, {"-o", "out.dat", "a.knet"}, 1,
                  "rspec-import: a.knet:18: not an integer count: \"-8.5\"\n"});
   }
+  {
+    // A unit named but not known is refused, named; GAL is not G.
+    std::string ft = at2(kTen, "360", 0);
+    ft.replace(ft.find("UNITS OF G"), 10, "UNITS OF FT/S/S");
+    c.push_back({"At2UnknownUnit", {{"a.at2", ft}}, {"-o", "out.dat", "a.at2"}, 1,
+                 "rspec-import: a.at2:3: the unit \"FT/S/S\" is not one this program reads (G, MG, GAL, CM/S/S, "
+                 "M/S/S)\n"});
+  }
+  // Data after the declared count: on the same line (as before), and on the
+  // lines after it.
+  c.push_back({"SmcDataAfterTheCount",
+               {{"a.smc", smc_with("2 CORRECTED ACCELEROGRAM", "360", {" 1.5057E+0-2.2223E+0 1.7000E+0", " 1.0E+0"}, 3)}},
+               {"-o", "out.dat", "a.smc"}, 1, "rspec-import: a.smc:30: values after the 3 declared\n"});
+  for (const char* factor : {"0(gal)/100000", "1(gal)/-100000"}) {
+    std::string k = knet(kTen, "N-S");
+    k.replace(k.find("1(gal)/100000"), 13, factor);
+    c.push_back({factor[0] == '0' ? "KnetScaleZero" : "KnetScaleNegative", {{"a.knet", k}},
+                 {"-o", "out.dat", "a.knet"}, 1,
+                 "rspec-import: a.knet:14: the scale factor \"" + std::string(factor) + "\" is not positive\n"});
+  }
   return c;
 }
 
@@ -343,6 +363,28 @@ TEST(ImportOptions, StartOffsetWithinTheTolerance) {
             "rspec-import: e.v1: HNE: left out 2 samples before the common start\n"
             "rspec-import: z.v1: HNZ: left out 2 samples after the common end\n");
   EXPECT_EQ(parse_record(read_file(dir / "out.dat")).t.size(), kTen.size() - 2);
+}
+
+// An AT2 file's values are in the unit its header names: 1e-5 of each.
+TEST(ImportOptions, At2UnitAsNamed) {
+  const struct {
+    const char* words;
+    float first;  // the first value, 1e-5 of the unit, in gal
+  } table[] = {
+      {"UNITS OF G", static_cast<float>(1e-5 * 980.665)}, {"UNITS OF GAL", 1e-5f},
+      {"UNITS OF CM/S/S", 1e-5f},                        {"UNITS OF M/S/S", static_cast<float>(1e-5 * 100)},
+      {"UNITS OF MG.", static_cast<float>(1e-5 * 0.980665)},
+  };
+  for (const auto& c : table) {
+    temp_dir dir;
+    for (const auto& [name, text] : three_at2()) {
+      std::string t = text;
+      write_file(dir / name, t.replace(t.find("UNITS OF G"), 10, c.words));
+    }
+    auto r = run_import(dir, {"-o", "out.dat", "a.at2", "b.at2", "v.at2"});
+    ASSERT_EQ(r.status, 0) << c.words << ": " << r.err;
+    EXPECT_EQ(parse_record(read_file(dir / "out.dat")).a[0].at(0), c.first) << c.words;
+  }
 }
 
 // Notes on what the record is: uncorrected input (SMC, COSMOS by its first

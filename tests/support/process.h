@@ -88,6 +88,7 @@ struct run_options {
   std::vector<int> closed{};     // descriptors (0, 1, 2) closed at the start
   bool console_gone = false;     // standard output a pipe without a reader
   long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  bool file_size_signal = false;  // with the limit: SIGXFSZ left to end the process
   long memory_limit = -1;        // RLIMIT_AS in bytes
 };
 
@@ -157,7 +158,7 @@ inline outcome run(std::vector<std::string> argv, const std::string& input,
     if (o.file_size_limit >= 0) {
       struct rlimit l = {static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &l);
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, o.file_size_signal ? SIG_DFL : SIG_IGN);
     }
     if (o.memory_limit >= 0) {
       struct rlimit l = {static_cast<rlim_t>(o.memory_limit), static_cast<rlim_t>(o.memory_limit)};
