@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   if (out.empty()) return usage("no output file (-o OUT.dat)");
   if (files.empty()) return usage("no input file");
   // An output that may not be written is refused before the work.
-  if (outfile::result r = outfile::check(out, force); !r.ok()) {
+  if (outfile::result r = outfile::check(out, force, files); !r.ok()) {
     say(r.message);
     return kUsageOrOutput;
   }

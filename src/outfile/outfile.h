@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace outfile {
 
@@ -35,6 +36,10 @@ struct result {
 // writing anything (an existing name without force, a name that is not a
 // regular file or a link to one). For a tool to refuse before its work.
 result check(const std::string& name, bool force);
+// The same, and refused also when `name` is one of the files the tool reads
+// (the same file by device and inode, through any link): a tool never
+// writes over its own input.
+result check(const std::string& name, bool force, const std::vector<std::string>& inputs);
 
 // One output being built, unnamed (or under its temporary name) until
 // commit(); discarded when it goes without a commit.

@@ -132,6 +132,17 @@ result check(const std::string& name, bool force) {
   return resolve(name, force, w);
 }
 
+result check(const std::string& name, bool force, const std::vector<std::string>& inputs) {
+  struct stat out;
+  if (stat(name.c_str(), &out) == 0)
+    for (const std::string& input : inputs) {
+      struct stat in;
+      if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        return refused(name, EEXIST, "is the input " + input + " (a tool never writes over what it reads)");
+    }
+  return check(name, force);
+}
+
 pending::~pending() { discard(); }
 
 void pending::discard() {

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   // An output that may not be written is refused before the work.
   for (const std::string& name : {o.out, o.measures}) {
     if (name.empty()) continue;
-    if (outfile::result r = outfile::check(name, o.force); !r.ok()) return say(r.message, 2);
+    if (outfile::result r = outfile::check(name, o.force, {o.record}); !r.ok()) return say(r.message, 2);
   }
 
   recordfile::record rec;

@@ -328,7 +328,13 @@ TEST(ImportOptions, TruncateNoVerticalAndForce) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "rspec-import: out.dat: exists (--force replaces it)\n");
   EXPECT_EQ(read_file(dir / "out.dat"), before);
-  // ... unless --force.
+  // ... and so is an input, even with --force.
+  const std::string input = read_file(dir / "b.at2");
+  r = run_import(dir, {"--no-vertical", "--force", "-o", "./b.at2", "a.at2", "b.at2"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "rspec-import: ./b.at2: is the input b.at2 (a tool never writes over what it reads)\n");
+  EXPECT_EQ(read_file(dir / "b.at2"), input);
+  // Any other output is replaced with --force.
   r = run_import(dir, {"--no-vertical", "--force", "-o", "out.dat", "a.at2", "b.at2"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "rspec-import: no vertical component: column 3 is zeros (--no-vertical)\n");

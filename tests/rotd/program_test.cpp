@@ -69,6 +69,8 @@ const refusal_case kRefusals[] = {
     {"UnitOfNoUnit", with_row("0.01 1 2 3"), {"--unit", "g", "r.dat"}, 1,
      "rspec-rotd: r.dat: the header names no unit, so --unit cannot convert it"},
     {"OutputExists", kRecord, {"-o", "r.dat", "r.dat"}, 2, "rspec-rotd: r.dat: exists (--force replaces it)"},
+    {"OutputIsTheRecord", kRecord, {"--force", "--measures", "./r.dat", "r.dat"}, 2,
+     "rspec-rotd: ./r.dat: is the input r.dat (a tool never writes over what it reads)"},
     {"ForceOverAFolder", kRecord, {"--force", "--measures", ".", "r.dat"}, 2,
      "rspec-rotd: .: a folder (--force replaces only a regular file or a link to one)"},
 };
