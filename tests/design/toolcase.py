@@ -12,11 +12,11 @@ def tool(name, *args):
     return subprocess.run([os.path.join(TOOLS, name), *args], capture_output=True, text=True)
 
 
-def check_refusals(test, name, cases):
-    """Each (arguments, part of the message) ends with status 2, nothing on
+def check_refusals(test, name, cases, status=2):
+    """Each (arguments, part of the message) ends with STATUS, nothing on
     standard output and one line on standard error naming the tool."""
     for args, message in cases:
         done = tool(name, *args)
-        test.assertEqual(done.returncode, 2, args)
+        test.assertEqual(done.returncode, status, args)
         test.assertEqual(done.stdout, "", args)
         test.assertRegex(done.stderr, r"\A%s: [^\n]*%s[^\n]*\n\Z" % (name, re.escape(message)), args)

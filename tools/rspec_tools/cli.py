@@ -42,6 +42,8 @@ class Parser(argparse.ArgumentParser):
     named before any missing argument."""
 
     def __init__(self, prog, doc, **kw):
+        # The tool's own text, less the usage that argparse writes itself.
+        doc = "\n\n".join(p for p in doc.strip().split("\n\n") if not p.startswith("usage:"))
         super().__init__(prog=prog, description=doc, allow_abbrev=False,
                          formatter_class=argparse.RawDescriptionHelpFormatter, **kw)
         self.add_argument("--version", action="version", version="%s %s" % (prog, version()))

@@ -21,7 +21,7 @@ NO_VALUE = "*" * FIELD_WIDTH
 # The period grid: PERIOD_COUNT periods, PERIOD_STEP apart, from PERIOD_STEP.
 PERIOD_COUNT = 300
 PERIOD_STEP = 0.05
-PERIODS = [k * PERIOD_STEP for k in range(1, PERIOD_COUNT + 1)]
+PERIODS = [round(k * PERIOD_STEP, 10) for k in range(1, PERIOD_COUNT + 1)]
 # The most samples a record may hold.
 CAPACITY = 33000
 
