@@ -10,9 +10,7 @@ import tempfile
 import unittest
 
 from toolcase import check_refusals, tool
-
-HEADER = " period(s), acc 1, acc 2, acc 3, vel 1, vel 2, vel 3, dis 1, dis 2, dis 3"
-PERIODS = [k / 20 for k in range(1, 301)]
+from rspec_tools.rspec_table import HEADER, PERIODS
 
 
 def table_text(acc):

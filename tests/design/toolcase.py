@@ -6,6 +6,8 @@ import subprocess
 import sys
 
 TOOLS = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../tools")
+# The tools' package, for the facts the tests share with the tools.
+sys.path.insert(0, TOOLS)
 
 
 def tool(name, *args):

@@ -18,11 +18,12 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # A table shaped like the program's: header, then 300 rows of a plausible
 # spectrum (a resonant bump in Sa, Sv and Sd = Sa (T/2pi)^k).
-python3 - "$work/sample.csv" <<'PY'
+python3 - "$work/sample.csv" "$(dirname "$tool")" <<'PY'
 import math, sys
-rows = [" period(s), acc 1, acc 2, acc 3, vel 1, vel 2, vel 3, dis 1, dis 2, dis 3"]
-for k in range(1, 301):
-    t = 0.05 * k
+sys.path.insert(0, sys.argv[2])
+from rspec_tools.rspec_table import HEADER, PERIODS
+rows = [HEADER]
+for t in PERIODS:
     sa = [p * (1 + 2.5 * math.exp(-(math.log(t / tc)) ** 2)) / (1 + t * t)
           for p, tc in ((250, 0.5), (200, 0.7), (120, 0.2))]
     w = 2 * math.pi / t

@@ -439,32 +439,29 @@ def missing(r, out):
 
 
 def run(a, program, records):
-    lost = [r for r in records if missing(r, a.out)]
-    os.makedirs(a.out, exist_ok=True)
-    earlier = previous_summary(a.out) if a.resume else {}
     todo, kept = [], []
     for r in records:
-        if r.status:
-            continue
         path = os.path.join(a.out, r.stem + ".csv")
-        if a.resume and os.path.exists(path):
-            whole = read_exact(path)
-            if whole is not None:
-                kept.append((r, whole))
-                continue
-        todo.append(r)
+        whole = read_exact(path) if a.resume and os.path.exists(path) else None
+        if whole is not None:
+            kept.append((r, whole))
+        elif not missing(r, a.out):
+            todo.append(r)
+    os.makedirs(a.out, exist_ok=True)
+    earlier = previous_summary(a.out) if a.resume else {}
 
+    for r, whole in kept:
+        r.status, r.peaks = "ok", peaks(whole)
+        old = earlier.get(r.path, {})
+        r.nn, r.dt = old.get("nn", ""), old.get("dt", "")
+    # The summary begins with the records that have ended already: kept
+    # tables and records that cannot be read.
     scratch = tempfile.mkdtemp(prefix=".rspec-batch-", dir=a.out)
     log = SummaryLog(a.out, records)
     batch = Batch(a.out, scratch, records, log)
     for r, whole in kept:
-        r.status, r.peaks = "ok", peaks(whole)
         batch.mean.add(whole)
         r.in_mean = True
-        old = earlier.get(r.path, {})
-        r.nn, r.dt = old.get("nn", ""), old.get("dt", "")
-    for r in lost:
-        log.add(r)
     interrupted = []
     try:
         jobs = []
