@@ -237,6 +237,20 @@ def suite(env):
           and sorted({l[6] for l in log[1:]}) == ["0", "1"],
           "a joblog, where jobs with a failed record failed")
 
+    # Handed out several to a job (-j 1: two records a job here), the
+    # records give the same tables, summary lines and mean: each job's sums
+    # of its tables add up to the mean of the whole.
+    fine = [r for r in recs if r not in failed]
+    out3 = os.path.join(env.tmp, "out3")
+    p = env.run(["-j", "1", "--out", out3] + fine)
+    check(p.returncode == 0, "a batch of several records a job: %r" % p.stderr[-300:])
+    check(read(os.path.join(out3, "mean.csv")) == expected_mean(ok_tables),
+          "the mean of several records a job")
+    with open(os.path.join(out, "summary.csv"), newline="") as f:
+        first = [l for l in csv.reader(f) if l[0] in fine]
+    with open(os.path.join(out3, "summary.csv"), newline="") as f:
+        check(list(csv.reader(f))[1:] == first, "the summary of several records a job")
+
     # With standard input closed, not only empty, the batch still runs; the
     # mean of one table is that table, 8-character fields and asterisks too.
     out2 = os.path.join(env.tmp, "out2")
@@ -461,7 +475,8 @@ def terminal(env):
         os.environ, PATH=env.path, HOME=home), stdin=subprocess.DEVNULL,
         capture_output=True, text=True, timeout=60)
     check(p.returncode == 0, "runs on a terminal: %r" % p.stdout[-300:])
-    check("100%" in p.stdout, "progress bar on a terminal")
+    check("100%" in p.stdout and "t.dat" in p.stdout,
+          "progress bar on a terminal, naming the record: %r" % p.stdout[-300:])
     check("cite" not in p.stdout.lower(), "no citation notice: %r" % p.stdout[-300:])
     check(open(os.path.join(out, "t.csv"), "rb").read() == env.direct(rec)[3],
           "the table made on a terminal")

@@ -207,15 +207,21 @@ def job_command(program, damping, remote):
         return ("exec 2>/dev/null; f=0; for j in {}; do %s"
                 " [ -e \"$j.csv\" ] || : >\"$j.csv\"; echo \"$j $s\"; [ $s = 0 ] || f=1;"
                 " done; exit $f" % run)
-    summarise = ("awk -v HEADER=%s -v ROWS=%d -v COLS=%d -v DECIMALS=%s -v NOVALUE=%s -v AT=%s"
-                 " -v OUT=\"$1.sum\" -f summary.awk \"$@\" && mv \"$1.sum.tmp\" \"$1.sum\""
-                 % (shlex.quote(HEADER), PERIOD_COUNT, len(COLUMNS),
-                    shlex.quote(" ".join(map(str, DECIMALS))), shlex.quote(NO_VALUE),
-                    shlex.quote(" ".join(period_text(p).strip() for p in SUMMARY_PERIODS))))
+    summarise = ("%s -v OUT=\"$1.sum\" -f summary.awk \"$@\" && mv \"$1.sum.tmp\" \"$1.sum\""
+                 % shlex.join(summary_awk()))
     return ("exec 2>/dev/null; f=0; set --; for j in {}; do %s"
             " if [ $s = 0 ] && ! [ -s \"$j.err\" ]; then echo \"$j %s\"; set -- \"$@\" \"$j.csv\";"
             " else echo \"$j $s\"; f=1; fi; done;"
             " [ $# = 0 ] || %s; exit $f" % (run, PENDING, summarise))
+
+
+def summary_awk():
+    """awk with the table's layout for batch_summary.awk, as a command's
+    first words (OUT, -f and the tables follow)."""
+    return ["awk", "-v", "HEADER=" + HEADER, "-v", "ROWS=%d" % PERIOD_COUNT,
+            "-v", "COLS=%d" % len(COLUMNS), "-v", "DECIMALS=" + " ".join(map(str, DECIMALS)),
+            "-v", "NOVALUE=" + NO_VALUE,
+            "-v", "AT=" + " ".join(period_text(p).strip() for p in SUMMARY_PERIODS)]
 
 
 def job_order(jobs, slots):

@@ -95,7 +95,8 @@ def main(prog, body, argv=None):
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         return exits.USAGE
     except OSError as e:
-        say(prog, "%s%s" % (e.filename + ": " if e.filename else "", e.strerror or e))
+        # One without a file name is the tool's own output's.
+        say(prog, "%s: %s" % (e.filename or "cannot write the output", e.strerror or e))
         return exits.USAGE
     except Exception as e:                # a fault of the tool itself
         say(prog, "internal error: %s: %s" % (type(e).__name__, e))
