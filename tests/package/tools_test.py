@@ -18,6 +18,7 @@ TOOLS = os.path.abspath(sys.argv.pop(1))
 CMAKELISTS = sys.argv.pop(1)
 NAMES = ("rspec-batch", "plot-spectrum", "design-spectrum", "spectrum-ratio")
 sys.path.insert(0, TOOLS)
+from rspec_tools import exits  # noqa: E402
 from rspec_tools.rspec_table import HEADER, PERIODS  # noqa: E402
 
 
@@ -49,6 +50,16 @@ class Tools(unittest.TestCase):
             done = tool(name, "--version")
             self.assertEqual((done.returncode, done.stdout, done.stderr),
                              (0, "%s %s\n" % (name, want), ""), name)
+
+    def test_manual_pages_give_the_table(self):
+        docs = os.path.join(os.path.dirname(CMAKELISTS), "docs", "man")
+        for name in NAMES:
+            with open(os.path.join(docs, name + ".1")) as f:
+                page = f.read()
+            section = re.search(r'^\.SH "EXIT STATUS"\n(.*?)^\.SH ', page, re.S | re.M).group(1)
+            text = " ".join(section.replace("\\-", "-").split())
+            for status, words in exits.TABLE:
+                self.assertIn(".TP .B %d %s" % (status, words), text, name)
 
     def test_exit_statuses(self):
         missing = os.path.join(self.dir, "none", "x")

@@ -15,9 +15,12 @@ FAILED = 1
 USAGE = 2
 SIGNALLED = 128
 
+# The table as each manual page gives it.
 TABLE = (
-    (DONE, "done"),
-    (FAILED, "an input could not be used (missing, unreadable, not a table, a damaged "
-             "record) or the work found a failure"),
-    (USAGE, "bad usage, a refusal to overwrite, or a system error on the tool's own output"),
+    (DONE, "Done."),
+    (FAILED, "An input could not be used (missing, unreadable, not a table, a damaged "
+             "record) or the work found a failure (a record failed, a ratio below the "
+             "fraction, a factor out of limits)."),
+    (USAGE, "Bad usage, a refusal to overwrite, or a system error on the tool's own "
+            "output (cannot write, disk full)."),
 )
