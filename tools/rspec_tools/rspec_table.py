@@ -4,7 +4,6 @@ as an integer count of its last decimal) or as floats."""
 
 import operator
 import re
-from fractions import Fraction
 
 from .textfile import NotATable, text_lines
 
@@ -43,6 +42,14 @@ def field(scaled, decimals):
     if neg:
         text = "-" + text
     return text.rjust(FIELD_WIDTH) if len(text) <= FIELD_WIDTH else NO_VALUE
+
+
+def half_even(total, count):
+    """total / count rounded to a whole number, a half to the even one."""
+    q, r = divmod(total, count)
+    if 2 * r > count or (2 * r == count and q % 2):
+        q += 1
+    return q
 
 
 def row_text(cells):
@@ -161,7 +168,7 @@ class Mean:
     def table(self):
         width = len(COLUMNS)
         cells = [NO_VALUE if v is None else
-                 field(round(Fraction(v, self.count)), DECIMALS[i % width])
+                 field(half_even(v, self.count), DECIMALS[i % width])
                  for i, v in enumerate(self.sums)]
         return HEADER + "\n" + "".join(
             row_text(cells[i:i + width]) for i in range(0, len(cells), width))
