@@ -250,6 +250,17 @@ def suite(env):
         first = [l for l in csv.reader(f) if l[0] in fine]
     with open(os.path.join(out3, "summary.csv"), newline="") as f:
         check(list(csv.reader(f))[1:] == first, "the summary of several records a job")
+    # Where a job's own reading of its tables fails (here an awk that
+    # only fails), the batch reads them itself, with the same results.
+    broken = os.path.join(env.tmp, "broken-awk")
+    write(os.path.join(broken, "awk"), "#!/bin/sh\nexit 2\n", 0o755)
+    out4 = os.path.join(env.tmp, "out4")
+    p = env.run(["-j", "1", "--out", out4] + fine,
+                env={"PATH": broken + os.pathsep + env.path})
+    check(p.returncode == 0, "a batch whose jobs cannot read their tables: %r" % p.stderr[-300:])
+    for name in ["mean.csv", "summary.csv"] + [stem(r) + ".csv" for r in fine]:
+        check(read(os.path.join(out4, name)) == read(os.path.join(out3, name)),
+              "%s read by the batch as by the jobs" % name)
 
     # With standard input closed, not only empty, the batch still runs; the
     # mean of one table is that table, 8-character fields and asterisks too.

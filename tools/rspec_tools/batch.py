@@ -116,6 +116,7 @@ class Record:
         self.nn = self.dt = self.report = ""
         self.peaks = [""] * 12            # summary fields from its table
         self.in_mean = False              # its table is in the mean's sums
+        self.pending = False              # ran well; its job's summary to come
 
 
 def parse_args(argv):
@@ -488,7 +489,7 @@ def run(a, program, records):
             interrupted = parallel(a, program, scratch, jobs, per_job, batch)
         for r in jobs:                    # records whose summary never came
             if r.status is None:
-                batch.finish(r)
+                batch.finish(r, PENDING if r.pending else None)
         batch.progress.close()
         batch.merge_sums()
     finally:
@@ -556,7 +557,11 @@ def parallel(a, program, scratch, jobs, per_job, batch):
                 continue
             job, _, status = line.strip().partition(" ")
             r = batch.by_job.get(job)
-            if r is not None and r.status is None and status != PENDING:
+            if r is None or r.status is not None:
+                continue
+            if status == PENDING:
+                r.pending = True
+            else:
                 batch.finish(r, status)
         proc.wait()
     finally:
