@@ -73,8 +73,8 @@ QUANTITY_NAMES = {
 
 
 def parse_args(argv):
-    p = cli.Parser(PROG, __doc__)
-    p.add_argument("files", nargs="*", metavar="FILE")
+    p = cli.Parser(PROG, __doc__, usage="%(prog)s TABLE.csv OUT.png|OUT.svg [options]")
+    p.add_argument("files", nargs="*", metavar="FILE", help="the table and the picture")
     p.add_argument("--log", action="store_true")
     p.add_argument("--title")
     p.add_argument("--format")

@@ -41,8 +41,9 @@ EPS = 1e-9
 
 
 def parse_args(argv):
-    p = cli.Parser(PROG, __doc__)
-    p.add_argument("files", nargs="*", metavar="FILE")
+    p = cli.Parser(PROG, __doc__, usage="%(prog)s TABLE.csv TARGET.csv --range T1,T2 "
+                   "[--fraction F]")
+    p.add_argument("files", nargs="*", metavar="FILE", help="the table and the target")
     p.add_argument("--range", metavar="T1,T2")
     p.add_argument("--fraction", metavar="F")
     a = p.parse(argv, intermixed=True)
