@@ -36,6 +36,7 @@ BEGIN {
     p = at[k]
     gsub(/\./, "\\.", p)
     at_re[k] = "^" blank p blank "$"
+    at_value[k] = at[k] + 0
   }
   n_ok = 0
   cur = ""
@@ -58,25 +59,34 @@ good {
   # The fields are added to the job's sums as they come; a table that turns
   # out not whole is taken out again (undo).
   base = (rows - 1) * COLS
-  plain = ($0 ~ row)
-  for (c = 1; c <= COLS; c++)
-    if (plain || $c ~ number[c]) sum[base + c] += $c
-    else novalue[base + c]++
-  # The peaks: an asterisk field is above any number (the first one wins),
-  # a field without a number is one unit below zero.
-  for (c = 2; c <= 4; c++) {
-    if (best_inf[c]) continue
-    if ($c == NOVALUE) {
-      best_inf[c] = 1; best_text[c] = $c; best_period[c] = $1
-      continue
-    }
-    v = (plain || $c ~ number[c]) ? $c + 0 : -1 / unit[c]
-    if (best_row[c] == 0 || v > best[c]) {
-      best[c] = v; best_row[c] = rows; best_text[c] = $c; best_period[c] = $1
+  if ($0 ~ row) {
+    # Numbers only, as rspec writes them: the quick way.
+    for (c = 1; c <= COLS; c++) sum[base + c] += $c
+    for (c = 2; c <= 4; c++)
+      if (!best_inf[c] && (best_row[c] == 0 || $c + 0 > best[c])) {
+        best[c] = $c + 0; best_row[c] = rows; best_text[c] = $c; best_period[c] = $1
+      }
+  } else {
+    for (c = 1; c <= COLS; c++)
+      if ($c ~ number[c]) sum[base + c] += $c
+      else novalue[base + c]++
+    # The peaks: an asterisk field is above any number (the first one
+    # wins), a field without a number is one unit below zero.
+    for (c = 2; c <= 4; c++) {
+      if (best_inf[c]) continue
+      if ($c == NOVALUE) {
+        best_inf[c] = 1; best_text[c] = $c; best_period[c] = $1
+        continue
+      }
+      v = ($c ~ number[c]) ? $c + 0 : -1 / unit[c]
+      if (best_row[c] == 0 || v > best[c]) {
+        best[c] = v; best_row[c] = rows; best_text[c] = $c; best_period[c] = $1
+      }
     }
   }
+  p = $1 + 0
   for (k = 1; k <= nat; k++)
-    if (!at_row[k] && $1 ~ at_re[k]) {
+    if (!at_row[k] && p == at_value[k] && $1 ~ at_re[k]) {
       at_row[k] = rows
       for (c = 2; c <= 4; c++) at_text[k, c] = $c
     }
