@@ -60,10 +60,13 @@ def peaks(table):
     wanted = [period_text(p).strip() for p in SUMMARY_PERIODS]
     at = [periods.index(p) for p in wanted if p in periods]
     out = []
+    plain = None not in table.vals
     for comp in (1, 2, 3):
         texts = table.texts[comp::width]
-        keys = [float("inf") if t == NO_VALUE else -1 if v is None else v
-                for t, v in zip(texts, table.vals[comp::width])]
+        keys = table.vals[comp::width]
+        if not plain:
+            keys = [float("inf") if t == NO_VALUE else -1 if v is None else v
+                    for t, v in zip(texts, keys)]
         top = max(keys)
         if top < 0:
             out += ["", ""]
