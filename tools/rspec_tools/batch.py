@@ -42,6 +42,8 @@ SUMMARY_PERIODS = (0.2, 1.0)
 SUMMARY_COLUMNS = ["record", "status", "nn", "dt", "report"] + [
     "sa%d_%s" % (c, what) for c in (1, 2, 3)
     for what in ("peak", "peak_period") + tuple("at_%.1fs" % p for p in SUMMARY_PERIODS)]
+# The summary's fields that come from a record's table.
+TABLE_FIELDS = len(SUMMARY_COLUMNS) - 5
 DAMPING = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?$")
 ECHO = re.compile(r"nn and DT=\s*(\S+)\s+(\S+)")
 # A job's line for a record whose rspec ended with status 0 and no report:
@@ -117,7 +119,7 @@ class Record:
         self.copied = False
         self.status = None                # "ok", "failed", None (not run)
         self.nn = self.dt = self.report = ""
-        self.peaks = [""] * 12            # summary fields from its table
+        self.peaks = [""] * TABLE_FIELDS  # summary fields from its table
         self.in_mean = False              # its table is in the mean's sums
         self.pending = False              # ran well; its job's summary to come
 
@@ -351,7 +353,7 @@ class Batch:
         r = self.by_job.get(job)
         if r is None or r.status is not None:
             return
-        if fields and fields[0] == "ok" and len(fields) == 15:
+        if fields and fields[0] == "ok" and len(fields) == 3 + TABLE_FIELDS:
             self.succeeded(r, fields[1:])
             self.cleanup(r)
             self.progress.ended(r)
