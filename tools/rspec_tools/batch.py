@@ -290,12 +290,11 @@ class Batch:
             r.job + ".csv", os.path.join(self.out, r.stem + ".csv"))
         return "%s: %s" % (r.path, lines)
 
-    def succeeded(self, r, fields=None):
+    def succeeded(self, r, fields=None, whole=None):
         """The record's table is whole: FIELDS (nn, dt, peaks) from its job,
-        or None to read the table here."""
+        or None to take them from WHOLE, the table read here."""
         table = os.path.join(self.scratch, r.job + ".csv")
         if fields is None:
-            whole = read_exact(table)
             echo = ECHO.search(self.text(r, ".con") or "")
             if echo:
                 r.nn, r.dt = echo.group(1), echo.group(2)
@@ -329,9 +328,11 @@ class Batch:
         err = self.text(r, ".err")
         if status is None and err is None:
             return                        # never started
-        if status in ("0", PENDING) and not err and read_exact(
-                os.path.join(self.scratch, r.job + ".csv")) is not None:
-            self.succeeded(r)
+        whole = None
+        if status in ("0", PENDING) and not err:
+            whole = read_exact(os.path.join(self.scratch, r.job + ".csv"))
+        if whole is not None:
+            self.succeeded(r, whole=whole)
         else:
             echo = ECHO.search(self.text(r, ".con") or "")
             if echo:
