@@ -10,10 +10,11 @@ times each:
   j2    rspec-batch -j 2
   par2  plain GNU parallel -j 2 over the loop's own command, 12 or 13
         records a job: what parallel alone reaches, without the batch's
-        bookkeeping (the ceiling for j2 on this machine)
+        bookkeeping (the ceiling for j2 on this machine; the goal is j2 at
+        0.95 of its throughput or more)
 
 and prints the median wall time of each, records per second, the ratio of
-each batch's throughput to the loop's, and the batch's overhead per record
+each batch's throughput to the loop's and of j2's to par2's, and the batch's overhead per record
 over the loop (j1 against loop), in wall time and in processor time (user
 and system time of all the processes, which another load on the machine
 disturbs less).  Not a test: figures depend on the machine and on what else
@@ -123,7 +124,10 @@ def main():
               "  (cpu %.3f s)" % (k, med[k], n / med[k], med["loop"] / med[k], cpu[k]))
     print("  batch overhead per record (j1 - loop): %.2f ms wall, %.2f ms cpu"
           % ((med["j1"] - med["loop"]) / n * 1000, (cpu["j1"] - cpu["loop"]) / n * 1000))
-    print("  goals: j2 at least x1.8 of the loop; overhead under 10 ms")
+    print("  j2 against plain parallel over the same commands: x%.3f of its throughput"
+          % (med["par2"] / med["j2"]))
+    print("  goals: j2 at least x1.8 of the loop and at least x0.95 of par2; "
+          "overhead under 10 ms")
 
 
 if __name__ == "__main__":

@@ -18,8 +18,12 @@ import tempfile
 import time
 from decimal import Decimal, ROUND_HALF_EVEN
 
-HEADER = (" period(s), acc 1, acc 2, acc 3, vel 1, vel 2, vel 3,"
-          " dis 1, dis 2, dis 3\n")
+# rspec's table layout, period grid and capacity, from the tools' package
+# beside rspec-batch.
+sys.path.insert(0, os.path.dirname(os.path.abspath(sys.argv[2])) if len(sys.argv) > 2 else ".")
+from rspec_tools.rspec_table import (CAPACITY, COLUMNS, DECIMALS, HEADER,  # noqa: E402
+                                     PERIOD_COUNT, period_text)
+
 failures = []
 
 
@@ -93,20 +97,27 @@ def no_scratch_left(out):
           "scratch folders left in %s" % out)
 
 
+def as_reported(err, record, number, out):
+    """rspec's report as the batch leaves it: beginning with the record's
+    path, the scratch names replaced by the record's and its table's."""
+    return record + ": " + err.replace("%06d.dat" % number, record).replace(
+        "%06d.csv" % number, os.path.join(out, stem(record) + ".csv"))
+
+
 def expected_mean(tables):
     """The suite mean computed apart from the tool: decimal arithmetic,
     Python's own fixed-point formatting."""
     rows = [[l.split(",") for l in t.decode().splitlines()[1:]] for t in tables]
-    out = [HEADER]
-    for i in range(300):
+    out = [HEADER + "\n"]
+    for i in range(PERIOD_COUNT):
         cells = []
-        for c in range(10):
+        for c in range(len(COLUMNS)):
             texts = [r[i][c].strip() for r in rows]
             if any(not t[0].isdigit() for t in texts):
                 cells.append("********")
                 continue
             m = sum(Decimal(t) for t in texts) / len(texts)
-            q = Decimal("0.0001") if c == 0 else Decimal("0.01")
+            q = Decimal(1).scaleb(-DECIMALS[c])
             cells.append("%8s" % m.quantize(q, rounding=ROUND_HALF_EVEN))
         out.append(",".join(cells) + "\n")
     return "".join(out)
@@ -120,7 +131,8 @@ def expected_peaks(table):
         top = max(v for v, _ in vals)
         first = next(r for v, r in vals if v == top)
         at = {r[0].strip(): r[c].strip() for r in rows}
-        out += [first[c].strip(), first[0].strip(), at["0.2000"], at["1.0000"]]
+        out += [first[c].strip(), first[0].strip(), at[period_text(0.2).strip()],
+                at[period_text(1.0).strip()]]
     return out
 
 
@@ -145,7 +157,7 @@ def suite(env):
                                  "t a b c\n0.00 1 2 3\n0.01 1 x 3\n")
     short_header = env.text_record("short_header.dat", "only three words\n")
     big = env.text_record("big.dat", "t a b c\n" + "".join(
-        "%d 1 2 3\n" % i for i in range(33001)))
+        "%d 1 2 3\n" % i for i in range(CAPACITY + 1)))
     # The wrapper limits the file size for this record only, so that the
     # table write fails after some rows, as on a full disk.
     partial = env.record("partial.dat", rows=600, seed=43)
@@ -159,7 +171,7 @@ def suite(env):
           "exec %s <<END\n$rec\n$rest\nEND\n" % env.rspec, 0o755)
     failed = {bad_number: "invalid number: incomprehensible list input",
               short_header: "list in: end of file",
-              big: "list in: record longer than 33000 samples",
+              big: "list in: record longer than %d samples" % CAPACITY,
               partial: "write: File too large"}
 
     out = os.path.join(env.tmp, "out")
@@ -178,11 +190,12 @@ def suite(env):
         if r in failed:
             check(not os.path.exists(got + ".csv"), "no table for failed " + s)
             check(os.path.exists(got + ".err")
-                  and read(got + ".err").split("\n")[0] == failed[r],
+                  and read(got + ".err").split("\n")[0] == r + ": " + failed[r],
                   "report of %s: %r" % (s, os.path.exists(got + ".err")
                                         and read(got + ".err")[:200]))
             if r is bad_number:
-                check(read(got + ".err") == err, "the whole report of " + s)
+                check(read(got + ".err") == as_reported(err, r, number, out),
+                      "the whole report of %s: %r" % (s, read(got + ".err")))
             if r is partial:
                 full = env.direct(partial)[3]
                 part = open(got + ".partial.csv", "rb").read() \
@@ -223,6 +236,31 @@ def suite(env):
     check(log[0][0] == "Seq" and len(log) > 1
           and sorted({l[6] for l in log[1:]}) == ["0", "1"],
           "a joblog, where jobs with a failed record failed")
+
+    # Handed out several to a job (-j 1: two records a job here), the
+    # records give the same tables, summary lines and mean: each job's sums
+    # of its tables add up to the mean of the whole.
+    fine = [r for r in recs if r not in failed]
+    out3 = os.path.join(env.tmp, "out3")
+    p = env.run(["-j", "1", "--out", out3] + fine)
+    check(p.returncode == 0, "a batch of several records a job: %r" % p.stderr[-300:])
+    check(read(os.path.join(out3, "mean.csv")) == expected_mean(ok_tables),
+          "the mean of several records a job")
+    with open(os.path.join(out, "summary.csv"), newline="") as f:
+        first = [l for l in csv.reader(f) if l[0] in fine]
+    with open(os.path.join(out3, "summary.csv"), newline="") as f:
+        check(list(csv.reader(f))[1:] == first, "the summary of several records a job")
+    # Where a job's own reading of its tables fails (here an awk that
+    # only fails), the batch reads them itself, with the same results.
+    broken = os.path.join(env.tmp, "broken-awk")
+    write(os.path.join(broken, "awk"), "#!/bin/sh\nexit 2\n", 0o755)
+    out4 = os.path.join(env.tmp, "out4")
+    p = env.run(["-j", "1", "--out", out4] + fine,
+                env={"PATH": broken + os.pathsep + env.path})
+    check(p.returncode == 0, "a batch whose jobs cannot read their tables: %r" % p.stderr[-300:])
+    for name in ["mean.csv", "summary.csv"] + [stem(r) + ".csv" for r in fine]:
+        check(read(os.path.join(out4, name)) == read(os.path.join(out3, name)),
+              "%s read by the batch as by the jobs" % name)
 
     # With standard input closed, not only empty, the batch still runs; the
     # mean of one table is that table, 8-character fields and asterisks too.
@@ -269,13 +307,16 @@ def refusals(env):
     check(p.returncode == 1 and not os.path.exists(os.path.join(out, "quake.csv"))
           and os.path.exists(os.path.join(out, "quake.err")),
           "a failed record under --force leaves no old table")
-    # The missing record fails before the other one runs; the summary still
-    # lists them in the order given.
+    # The missing record fails before the other one runs, said at once and
+    # in the summary, and leaves no file; the summary still lists them in
+    # the order given.
     none = os.path.join(env.tmp, "none.dat")
     p = env.run(["--out", out, "--force", c, none])
-    check(p.returncode == 1 and "No such file" in read(os.path.join(out, "none.err"))
+    check(p.returncode == 1 and p.stderr.startswith(
+          "rspec-batch: %s: cannot read the record: No such file" % none)
+          and not os.path.exists(os.path.join(out, "none.err"))
           and not os.path.exists(none),
-          "a missing record fails and is not created")
+          "a missing record fails and is not created: %r" % p.stderr)
     with open(os.path.join(out, "summary.csv"), newline="") as f:
         check([l[:2] for l in list(csv.reader(f))[1:]] == [[c, "ok"], [none, "failed"]],
               "the summary in the order given")
@@ -416,7 +457,7 @@ HOME=$PWD exec sh -c "$*"
         check(os.path.exists(os.path.join(out, stem(r) + ".csv"))
               and open(os.path.join(out, stem(r) + ".csv"), "rb").read() == env.direct(r)[3],
               "table of %s came back whole" % stem(r))
-    check(read(os.path.join(out, "h_bad.err")) == env.direct(bad, 5)[2],
+    check(read(os.path.join(out, "h_bad.err")) == as_reported(env.direct(bad, 5)[2], bad, 5, out),
           "the report came back")
     check(not os.path.exists(os.path.join(out, "h_bad.partial.csv")),
           "no partial table where rspec made none")
@@ -445,7 +486,8 @@ def terminal(env):
         os.environ, PATH=env.path, HOME=home), stdin=subprocess.DEVNULL,
         capture_output=True, text=True, timeout=60)
     check(p.returncode == 0, "runs on a terminal: %r" % p.stdout[-300:])
-    check("100%" in p.stdout, "progress bar on a terminal")
+    check("100%" in p.stdout and "t.dat" in p.stdout,
+          "progress bar on a terminal, naming the record: %r" % p.stdout[-300:])
     check("cite" not in p.stdout.lower(), "no citation notice: %r" % p.stdout[-300:])
     check(open(os.path.join(out, "t.csv"), "rb").read() == env.direct(rec)[3],
           "the table made on a terminal")

@@ -10,6 +10,7 @@ import math
 import unittest
 
 from toolcase import check_refusals, tool
+from rspec_tools.rspec_table import PERIODS
 
 
 def target(*args):
@@ -18,7 +19,7 @@ def target(*args):
     assert done.returncode == 0, done.stderr
     lines = done.stdout.split("\n")
     assert lines[0] == "period(s), Sa horizontal, Sa vertical, in code range", lines[0]
-    assert lines[-1] == "" and len(lines) == 302, len(lines)
+    assert lines[-1] == "" and len(lines) == len(PERIODS) + 2, len(lines)
     rows = {}
     for line in lines[1:-1]:
         p, h, v, inside = line.split(",")
@@ -112,9 +113,9 @@ class EuropeanCode(unittest.TestCase):
     def test_code_range_column_ends_at_4_s(self):
         rows = target("--ec8", "2,C,0.3")
         self.assertEqual(list(rows)[:2], ["0.0500", "0.1000"])
-        self.assertEqual(list(rows)[-1], "15.0000")
+        self.assertEqual(list(rows)[-1], "%.4f" % PERIODS[-1])
         self.assertEqual({p for p, r in rows.items() if r[2] == "0"},
-                         {"%.4f" % (k / 20) for k in range(81, 301)})
+                         {"%.4f" % t for t in PERIODS if t > 4.0})
         self.assertEqual(rows["4.0000"][2], "1")
 
 

@@ -10,9 +10,7 @@ import tempfile
 import unittest
 
 from toolcase import check_refusals, tool
-
-HEADER = " period(s), acc 1, acc 2, acc 3, vel 1, vel 2, vel 3, dis 1, dis 2, dis 3"
-PERIODS = [k / 20 for k in range(1, 301)]
+from rspec_tools.rspec_table import HEADER, PERIODS
 
 
 def table_text(acc):
@@ -126,16 +124,20 @@ class Ratio(unittest.TestCase):
             ((table, target, "--range", "0.2,x"), "must be a positive number"),
             ((table, target, "--range", "0.3,0.6", "--fraction", "-1"), "--fraction must be"),
             ((table, target, "--range", "15.5,20"), "no period from 15.5 s to 20 s"),
+            ((table,), "expected a table and a target"),
+            ((table, target, "--range", "0.3,0.6", "--log"), "unknown option --log"),
+        ]
+        check_refusals(self, "spectrum-ratio", cases)
+        # Inputs that cannot be used: status 1, as in every tool.
+        cases = [
             ((table, target, "--range", "0.05,0.3"), "does not reach the period 0.0500 s"),
             ((table, zero, "--range", "0.3,0.6"), "the target is 0 at 0.5000 s"),
             ((table, unsorted, "--range", "0.3,0.6"), "line 3: the periods must be above 0 and"),
             ((target, target, "--range", "0.3,0.6"), "not a spectrum table"),
             ((table, table, "--range", "0.3,0.6"), "not a target spectrum"),
             ((table, "no-such.csv", "--range", "0.3,0.6"), "cannot read no-such.csv"),
-            ((table,), "expected a table and a target"),
-            ((table, target, "--range", "0.3,0.6", "--log"), "unknown option --log"),
         ]
-        check_refusals(self, "spectrum-ratio", cases)
+        check_refusals(self, "spectrum-ratio", cases, status=1)
 
 
 if __name__ == "__main__":

@@ -15,11 +15,14 @@ cmake --install "$build" --prefix "$prefix/p" >"$prefix/log" 2>&1 || { cat "$pre
 for prog in rspec rspec-import rspec-batch plot-spectrum design-spectrum spectrum-ratio; do
   [ -x "$prefix/p/bin/$prog" ] || fail "bin/$prog not installed"
 done
-# The Python tools find their shared module in the installed tree, away from
-# the source tree.
-for prog in plot-spectrum design-spectrum spectrum-ratio; do
+# The Python tools find their package in the installed tree, away from the
+# source tree, and give the project's version.
+version=$(sed -n 's/^project(rspec VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+for prog in rspec-batch plot-spectrum design-spectrum spectrum-ratio; do
   (cd "$prefix" && "$prefix/p/bin/$prog" --help >/dev/null 2>"$prefix/help.err") \
     || fail "installed $prog --help: $(cat "$prefix/help.err")"
+  got=$(cd "$prefix" && "$prefix/p/bin/$prog" --version 2>&1)
+  [ -n "$version" ] && [ "$got" = "$prog $version" ] || fail "installed $prog --version: '$got', project $version"
 done
 (cd "$prefix" && "$prefix/p/bin/design-spectrum" --ec8 1,A,0.2 -o target.csv) \
   && [ "$(wc -l <"$prefix/target.csv")" = 301 ] || fail "installed design-spectrum wrote no target"

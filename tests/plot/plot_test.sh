@@ -18,11 +18,12 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # A table shaped like the program's: header, then 300 rows of a plausible
 # spectrum (a resonant bump in Sa, Sv and Sd = Sa (T/2pi)^k).
-python3 - "$work/sample.csv" <<'PY'
+python3 - "$work/sample.csv" "$(dirname "$tool")" <<'PY'
 import math, sys
-rows = [" period(s), acc 1, acc 2, acc 3, vel 1, vel 2, vel 3, dis 1, dis 2, dis 3"]
-for k in range(1, 301):
-    t = 0.05 * k
+sys.path.insert(0, sys.argv[2])
+from rspec_tools.rspec_table import HEADER, PERIODS
+rows = [HEADER]
+for t in PERIODS:
     sa = [p * (1 + 2.5 * math.exp(-(math.log(t / tc)) ** 2)) / (1 + t * t)
           for p, tc in ((250, 0.5), (200, 0.7), (120, 0.2))]
     w = 2 * math.pi / t
@@ -136,15 +137,17 @@ head -1 "$work/sample.csv" >"$work/empty.csv"
 refuse empty "the table has a header but no rows" "$work/empty.csv"
 refuse missing "cannot read" "$work/no-such.csv"
 
-# Bad usage: status 2 and the usage line.
+# Bad usage: status 2 and one line that gives the usage.
 run usage "$work/sample.csv"
-[ "$(status usage)" = 2 ] && grep -q "^usage: plot-spectrum" "$work/usage.err" || fail "usage: no usage message"
+[ "$(status usage)" = 2 ] && [ "$(wc -l <"$work/usage.err")" = 1 ] \
+  && grep -q "^plot-spectrum: expected a table and an output file (usage: plot-spectrum TABLE" "$work/usage.err" \
+  || fail "usage: no usage message: $(cat "$work/usage.err")"
 run ext "$work/sample.csv" "$work/out.jpg"
 [ "$(status ext)" = 2 ] && grep -q "name it .png or .svg" "$work/ext.err" || fail "ext: $(cat "$work/ext.err")"
 
 # A suite on one picture: the first table bold, two more in grey, a target
-# from design-spectrum (dashed, its part beyond 4 s in a sparser dash), 0.9 of
-# it dotted, and the period range shaded.
+# from design-spectrum (dashed, its part beyond 4 s faded), 0.9 of it dotted,
+# and the period range shaded.
 tools=$(dirname "$tool")
 awk -F, -v OFS=, 'NR > 1 { for (i = 2; i <= 10; i++) $i = sprintf("%8.2f", $i * 0.8) } { print }' \
   "$work/sample.csv" >"$work/low.csv"
@@ -180,7 +183,11 @@ sa = plots[1]
 assert "$A2_3 using 1:2 with lines lw 1" in sa and "title '2 added records'" in sa
 assert re.search(r"\$L1 using 1:2 with lines lw 3 .* title 'component 1'", sa)
 assert re.search(r"\$T1I using 1:\(\$2\) with lines dt \(10,4\).* title 'target, horizontal'", sa)
-assert re.search(r"\$T1B using 1:\(\$2\) with lines dt \(5,7\)", sa)
+assert re.search(r"\$T1B using 1:\(\$2\) with lines dt \(10,4\) lw 2.5 lc rgb '#a6a6a6'", sa)
+# "beyond code range" and "0.9 x target" differ in pattern and in colour.
+beyond = re.search(r"keyentry with lines dt (\S+) lw \S+ lc rgb '(\S+)' title 'beyond code range'", sa)
+fraction = re.search(r"\$T1I using 1:\(\$2\*0.9\) with lines dt (\S+) lw \S+ lc rgb '(\S+)' title", sa)
+assert beyond.group(1) != fraction.group(1) and beyond.group(2) != fraction.group(2), (beyond, fraction)
 assert re.search(r"\$T2I using 1:\(\$2\*0.9\) with lines dt \(1,2.5\)", sa)
 assert "title '0.9 × target'" in sa and "title 'periods 0.2-2 s'" in sa
 # The target belongs to the acceleration panel only; the range is shaded in all.

@@ -1,0 +1,466 @@
+"""Draw the response spectra of a table written by rspec, alone or with
+more tables and a target spectrum; or those of a table of rspec-rotd.
+
+usage: plot-spectrum TABLE.csv OUT.png|OUT.svg [--log] [--title T]
+                     [--format png|svg] [--size WxH] [--labels A,B,C]
+                     [--unit gal|g|m/s2] [--script FILE.gp] [--add TABLE]...
+                     [--target TARGET.csv [--fraction F]] [--range T1,T2]
+
+For rspec's table: one panel each for the absolute acceleration, the
+relative velocity and the relative displacement against the period, the
+three components as three lines.  rspec's table names no unit: --unit says
+the record's (gal is written cm/s²); without it the axes say "record unit".
+For a table of rspec-rotd: one panel of its quantity, a line for each of its
+columns (h1, h2, v, gm and each RotD percentile), for its first damping; the
+unit is the one its column names give.
+
+The image format follows the output name's extension unless --format says
+otherwise.  Fields the program could not fit ("********") and non-finite
+values are left out of the lines as gaps, with a warning.  --script also
+writes the gnuplot script, data included, for further editing.
+
+--add TABLE         one more table of the same kind (repeatable), each drawn
+                    in thin grey lines; the first table is then drawn bold,
+                    as the mean of a suite or the record of interest
+--target TARGET.csv a target spectrum from design-spectrum (or in its layout),
+                    dashed on the acceleration panel: the horizontal target
+                    in black against components 1 and 2, the vertical in
+                    component 3's colour.  Rows marked 0 in its column
+                    "in code range" (beyond 4 s for the European code) are
+                    drawn in a faded colour.  It must be in the table's unit.
+--fraction F        F times the target, dotted (needs --target)
+--range T1,T2       the period range, shaded on every panel
+
+Exit status: 0 drawn; 1 a table or target that cannot be read or is not
+one, or gnuplot failed; 2 bad usage, or the picture or the script could not
+be written.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+from . import cli
+from .rotd_table import is_rotd_header, read_rotd
+from .rspec_table import COLUMNS, PERIODS, read_table
+from .target_table import read_target
+from .textfile import NotATable, text_lines
+
+PROG = "plot-spectrum"
+COLOURS = ("#1f5fa8", "#c0392b", "#2e8b57", "#7d3c98", "#d68910", "#17a589", "#5d6d7e",
+           "#a04000", "#1b4f72")
+DEFAULT_SIZE = (900, 1200)
+# One row above each panel's top right corner, where it covers no data.
+KEY = "set key at graph 1, graph 1 right bottom horizontal Left reverse samplen 3 width 1"
+# The accelerations' unit as an axis writes it, with its velocity and
+# displacement: by the word a RotD table's header uses, and by --unit.
+AXIS_UNITS = {
+    "gal": ("cm/s²", "cm/s", "cm"),
+    "ms-2": ("m/s²", "m/s", "m"),
+    "g": ("g", "g × s", "g × s²"),
+    "record unit": ("record unit", "record unit × s", "record unit × s²"),
+}
+UNIT_WORDS = {"gal": "gal", "g": "g", "m/s2": "ms-2"}
+QUANTITY_NAMES = {
+    "psa": ("PSa", "pseudo-spectral acceleration", 0),
+    "sa": ("Sa", "absolute acceleration", 0),
+    "psv": ("PSv", "pseudo-spectral velocity", 1),
+    "sv": ("Sv", "relative velocity", 1),
+    "sd": ("Sd", "relative displacement", 2),
+}
+
+
+def parse_args(argv):
+    p = cli.Parser(PROG, __doc__, usage="%(prog)s TABLE.csv OUT.png|OUT.svg [options]")
+    p.add_argument("files", nargs="*", metavar="FILE", help="the table and the picture")
+    p.add_argument("--log", action="store_true")
+    p.add_argument("--title")
+    p.add_argument("--format")
+    p.add_argument("--size")
+    p.add_argument("--labels")
+    p.add_argument("--unit")
+    p.add_argument("--script")
+    p.add_argument("--add", action="append", default=[])
+    p.add_argument("--target")
+    p.add_argument("--fraction")
+    p.add_argument("--range")
+    a = p.parse(argv, intermixed=True)
+    if len(a.files) != 2:
+        raise cli.Usage("expected a table and an output file (usage: %s TABLE.csv "
+                        "OUT.png|OUT.svg [options]; %s --help says more)" % (PROG, PROG))
+    a.table, a.out = a.files
+    if a.size is None:
+        a.size = DEFAULT_SIZE
+    else:
+        m = re.fullmatch(r"(\d+)x(\d+)", a.size)
+        if not m or int(m.group(1)) < 200 or int(m.group(2)) < 300:
+            raise cli.Usage("--size must be WIDTHxHEIGHT, at least 200x300")
+        a.size = (int(m.group(1)), int(m.group(2)))
+    if a.labels is None:
+        a.labels = ["component 1", "component 2", "component 3"]
+    else:
+        a.labels = a.labels.split(",")
+        if len(a.labels) != 3:
+            raise cli.Usage("--labels needs three names separated by commas")
+    if a.unit is not None and a.unit not in UNIT_WORDS:
+        raise cli.Usage("--unit must be gal, g or m/s2, not %r" % a.unit)
+    if a.fraction is not None:
+        if a.target is None:
+            raise cli.Usage("--fraction needs --target")
+        a.fraction = cli.positive(a.fraction, "--fraction")
+    if a.range is not None:
+        a.range = cli.period_range(a.range)
+    if a.format is None:
+        a.format = os.path.splitext(a.out)[1].lower().lstrip(".")
+        if a.format not in ("png", "svg"):
+            raise cli.Usage("cannot tell the image format from %r: name it .png or .svg, "
+                            "or give --format" % a.out)
+    elif a.format not in ("png", "svg"):
+        raise cli.Usage("--format must be png or svg")
+    return a
+
+
+# ---------------------------------------------------------------- the data
+
+class Figure:
+    """What the picture draws: rows [period, values...], the panels as
+    (y label, [(column, label, colour)]), and which panel is the
+    acceleration's (where a target goes), or None."""
+
+    def __init__(self, rows, panels, sa_panel):
+        self.rows, self.panels, self.sa_panel = rows, panels, sa_panel
+
+
+def line_ranges(numbers):
+    """[5, 6, 7, 9] -> "5-7, 9"."""
+    spans = []
+    for n in numbers:
+        if spans and spans[-1][1] == n - 1:
+            spans[-1][1] = n
+        else:
+            spans.append([n, n])
+    return ", ".join(str(a) if a == b else "%d-%d" % (a, b) for a, b in spans)
+
+
+def warn_gaps(path, gaps, rows, log_axis, names):
+    if gaps:
+        where = []
+        for col in names:
+            lines = [g[0] for g in gaps if g[1] == col]
+            if lines:
+                kinds = sorted({g[2] if g[2][0] != "*" else "********"
+                                for g in gaps if g[1] == col})
+                where.append("  %s: %d (%s) on line%s %s" % (
+                    col, len(lines), " ".join(kinds), "" if len(lines) == 1 else "s",
+                    line_ranges(lines)))
+        cli.warn(PROG, "%s: %d field%s without a finite value, drawn as gaps:\n%s"
+                 % (path, len(gaps), "" if len(gaps) == 1 else "s", "\n".join(where)))
+    if log_axis:
+        dropped = [n for n, r in enumerate(rows, start=2) if r[0] is not None and r[0] <= 0.0]
+        if dropped:
+            cli.warn(PROG, "%s: period not above 0 on line%s %s, left out of the logarithmic "
+                     "axis" % (path, "" if len(dropped) == 1 else "s", line_ranges(dropped)))
+
+
+def rspec_figure(path, a):
+    rows, gaps = read_table(path)
+    warn_gaps(path, gaps, rows, a.log, COLUMNS)
+    units = AXIS_UNITS[UNIT_WORDS[a.unit] if a.unit else "record unit"]
+    panels = []
+    for n, (sym, name) in enumerate((("Sa", "absolute acceleration"),
+                                     ("Sv", "relative velocity"),
+                                     ("Sd", "relative displacement"))):
+        series = [(3 * n + c + 1, a.labels[c], COLOURS[c]) for c in range(3)]
+        panels.append(("%s, %s (%s)" % (sym, name, units[n]), series))
+    return Figure(rows, panels, 0)
+
+
+def rotd_figure(path, a):
+    table = read_rotd(path)
+    if a.unit is not None:
+        raise cli.Usage("--unit is for rspec's table: %s names its unit (%s)"
+                        % (path, table.unit))
+    damping, rows = table.blocks[0]
+    if len(table.blocks) > 1:
+        cli.warn(PROG, "%s holds %d dampings; drawn: the first, %r"
+                 % (path, len(table.blocks), damping))
+    gaps = [(n, table.columns[k], "nan") for n, r in enumerate(rows, start=2)
+            for k, v in enumerate(r[1:]) if v is None]
+    warn_gaps(path, gaps, rows, a.log, table.columns)
+    sym, name, kind = QUANTITY_NAMES[table.quantity]
+    labels = a.labels + ["geometric mean"] + ["RotD%s" % p for p in table.percentiles]
+    series = [(k + 1, labels[k], COLOURS[k % len(COLOURS)]) for k in range(len(table.columns))]
+    label = "%s, %s, damping %g (%s)" % (sym, name, damping, AXIS_UNITS[table.unit][kind])
+    return Figure(rows, [(label, series)], 0 if kind == 0 else None), table
+
+
+def read_figure(path, a):
+    """The figure of the first table, and a reader of added tables that
+    checks they are of the same kind."""
+    lines = text_lines(path, "spectrum table")
+    if lines and is_rotd_header(lines[0]):
+        figure, first = rotd_figure(path, a)
+
+        def more(other):
+            t = read_rotd(other)
+            if (t.quantity, t.unit, t.columns) != (first.quantity, first.unit, first.columns):
+                raise NotATable("%s: not a table like %s (another quantity, unit or columns)"
+                                % (other, path))
+            return t.blocks[0][1]
+        return figure, more
+
+    def more(other):
+        rows, gaps = read_table(other)
+        warn_gaps(other, gaps, rows, a.log, COLUMNS)
+        return rows
+    return rspec_figure(path, a), more
+
+
+# ---------------------------------------------------------------- the script
+
+def series_blocks(rows, column, log_axis):
+    """gnuplot data for one line: runs of points separated by a blank line,
+    so that a missing value breaks the line instead of being bridged.  Points
+    with no neighbour in their run are returned apart, to be drawn as dots."""
+    runs, run = [], []
+    for r in rows:
+        p, v = r[0], r[column]
+        if p is None or v is None or (log_axis and p <= 0.0):
+            if run:
+                runs.append(run)
+            run = []
+        else:
+            run.append((p, v))
+    if run:
+        runs.append(run)
+    lines = [r for r in runs if len(r) > 1]
+    dots = [r[0] for r in runs if len(r) == 1]
+
+    def fmt(points):
+        return "\n".join("%r %r" % pv for pv in points)
+    return "\n\n".join(fmt(r) for r in lines), fmt(dots)
+
+
+def quote(s):
+    """A gnuplot single-quoted string: only the quote itself is special."""
+    return "'" + s.replace("'", "''") + "'"
+
+
+def target_blocks(target, col):
+    """gnuplot data for one target line: the runs inside the code's range and
+    the runs beyond it.  A run beyond starts at the last point inside, so that
+    the two meet; a missing value breaks the line."""
+    runs = {True: [], False: []}
+    last = None
+    for a, b in zip(target, target[1:]):
+        if a[col] is None or b[col] is None:
+            last = None
+            continue
+        inside = a[3] and b[3]
+        if last is not None and last[0] == inside:
+            last[1].append((b[0], b[col]))
+        else:
+            last = (inside, [(a[0], a[col]), (b[0], b[col])])
+            runs[inside].append(last[1])
+    return ["\n\n".join("\n".join("%r %r" % pv for pv in run) for run in runs[k])
+            for k in (True, False)]
+
+
+# Line styles of the layers added to the plain picture.  The target is
+# dashed and its fraction dotted; beyond the code's range both keep their
+# pattern in a faded colour, so that "beyond code range" and "0.9 x target"
+# differ in pattern and in colour.
+ADDED = "lw 1 lc rgb '#b4b4b4'"
+TARGET_COLOURS = ("#000000", COLOURS[2])
+FADED_COLOURS = ("#a6a6a6", "#a9d5bc")
+TARGET_NAMES = ("target, horizontal", "target, vertical")
+DASHES, DOTS = "dt (10,4) lw 2.5", "dt (1,2.5) lw 2.5"
+RANGE_FILL = "#e6e6e6"
+
+
+def layers_sa(a, target):
+    """(plot item, legend title or None) of the acceleration panel beyond the
+    table's own lines: the target, its fraction, and the legend entries of
+    the target's part beyond the code's range and of the period range."""
+    items = []
+    if target is not None:
+        for c in (0, 1):
+            blocks = [(name, block) for name, block in zip("IB", target_blocks(target, c + 1))
+                      if block]
+            layers = [(DASHES, "$2", TARGET_NAMES[c])]
+            if a.fraction is not None:
+                layers.append((DOTS, "$2*%r" % a.fraction,
+                               "%g × target" % a.fraction if c == 0 else None))
+            for pattern, value, title in layers:
+                for n, (name, _) in enumerate(blocks):
+                    colour = (TARGET_COLOURS if name == "I" else FADED_COLOURS)[c]
+                    items.append(("$T%d%s using 1:(%s) with lines %s lc rgb '%s'"
+                                  % (c + 1, name, value, pattern, colour),
+                                  title if n == 0 else None))
+        if any(not r[3] for r in target):
+            items.append(("keyentry with lines %s lc rgb '%s'" % (DASHES, FADED_COLOURS[0]),
+                          "beyond code range"))
+    if a.range is not None:
+        items.append(("keyentry with boxes fs solid fc rgb '%s'" % RANGE_FILL,
+                      "periods %g-%g s" % a.range))
+    return items
+
+
+def key_rows(titles, width):
+    """Rows the legend of TITLES takes in a panel of an image WIDTH pixels
+    wide, counting on at most as many columns as gnuplot fits (a generous
+    7.5 pixels a character for the 11-point font)."""
+    column = (max(len(t) for t in titles) + 7) * 7.5
+    columns = max(1, int((width - 126) / column))
+    return -(-len(titles) // columns)
+
+
+def gnuplot_script(figure, out, a, added=(), target=None):
+    rows = figure.rows
+    width, height = a.size
+    if a.format == "png":
+        term = "pngcairo size %d,%d font 'Sans,11' noenhanced" % (width, height)
+    else:
+        term = "svg size %d,%d font 'Sans,11' noenhanced background '#ffffff'" % (width, height)
+    # The legend counts the added records (each draws a line per column).
+    added_title = "%d added record%s" % (len(added), "" if len(added) == 1 else "s")
+    columns_all = [k for _, series in figure.panels for k, _, _ in series]
+    s = []
+    for k in columns_all:
+        block, dots = series_blocks(rows, k, a.log)
+        # An empty datablock cannot be plotted; a lone NaN point is skipped.
+        s.append("$L%d << EOD\n%s\nEOD" % (k, block or "NaN NaN"))
+        s.append("$D%d << EOD\n%s\nEOD" % (k, dots or "NaN NaN"))
+    for n, more in enumerate(added, start=1):
+        for k in columns_all:
+            # Lone points of these thin lines are left out.
+            block = series_blocks(more, k, a.log)[0]
+            s.append("$A%d_%d << EOD\n%s\nEOD" % (n, k, block or "NaN NaN"))
+    if target is not None and figure.sa_panel is not None:
+        for c in (1, 2):
+            for name, block in zip("IB", target_blocks(target, c)):
+                if block:
+                    s.append("$T%d%s << EOD\n%s\nEOD" % (c, name, block))
+    s.append("set terminal " + term)
+    s.append("set output " + quote(out))
+    s.append("set datafile missing 'NaN'")
+    # Margins in pixels, so that the axis titles, the legend row and the
+    # period label keep their room at any image size.  The first panel's
+    # legend grows upwards by a row of 18 pixels for each row its entries take.
+    sa_layers = layers_sa(a, target if figure.sa_panel is not None else None)
+    first = [label for _, label, _ in figure.panels[0][1]]
+    titles = [t for _, t in sa_layers if t] + first + ([added_title] if added else [])
+    left, right, bottom = 90.0 / width, 1 - 36.0 / width, 72.0 / height
+    top = 1 - ((72.0 if a.title else 36.0) + 18.0 * (key_rows(titles, width) - 1)) / height
+    s.append("set multiplot layout %d,1 margins %.4f,%.4f,%.4f,%.4f spacing 0,%.4f"
+             % (len(figure.panels), left, right, bottom, top, 90.0 / height)
+             + (" title " + quote(a.title) + " font 'Sans,14'" if a.title else ""))
+    s.append("set grid")
+    s.append(KEY)
+    s.append("set xlabel 'Period (s)'")
+    s.append("set yrange [*<0:*]")
+    if a.log:
+        s.append("set logscale x")
+        s.append("set mxtics 10")
+        s.append("set autoscale xfixmin")
+    else:
+        s.append("set xrange [0:*]")
+    s.append("set autoscale xfixmax")
+    if a.range is not None:
+        s.append("set object 1 rect from first %r, graph 0 to first %r, graph 1 behind "
+                 "fc rgb '%s' fs solid noborder" % (a.range + (RANGE_FILL,)))
+    periods = [r[0] for r in rows if r[0] is not None and (r[0] > 0.0 or not a.log)]
+    bold = "lw 3" if added else "lw 2"
+    for n, (ylabel, series) in enumerate(figure.panels):
+        s.append("set ylabel %s" % quote(ylabel))
+        columns = [k for k, _, _ in series]
+        more = [item + (" title " + quote(t) if t else " notitle")
+                for item, t in sa_layers] if n == figure.sa_panel else []
+        if (all(r[k] is None for r in rows for k in columns)
+                and all(r[k] is None for more_rows in added for r in more_rows
+                        for k in columns)
+                and not any(p.startswith("$T") for p in more)):
+            # gnuplot refuses a plot without a single point: draw the empty
+            # frame over the table's periods and say why it is empty.
+            lo, hi = (min(periods), max(periods)) if periods else (PERIODS[0], PERIODS[-1])
+            lo = lo if a.log else 0.0
+            s.append("set xrange [%r:%r]" % (lo, hi if hi > lo else lo * 2))
+            s.append("set yrange [0:1]")
+            s.append("set label 1 'no finite values in the table' at graph 0.5,0.5 center")
+            s.append("unset key")
+            s.append("plot -1 notitle")
+            s.append("unset label 1")
+            s.append(KEY)
+            s.append("set xrange [%s:*]" % ("*" if a.log else "0"))
+            s.append("set yrange [*<0:*]")
+            continue
+        parts = []
+        for m in range(1, len(added) + 1):
+            for k in columns:
+                title = "title " + quote(added_title) if m == 1 and k == columns[0] else "notitle"
+                parts.append("$A%d_%d using 1:2 with lines %s %s" % (m, k, ADDED, title))
+        for k, label, colour in series:
+            parts.append("$L%d using 1:2 with lines %s lc rgb '%s' title %s"
+                         % (k, bold, colour, quote(label)))
+            parts.append("$D%d using 1:2 with points pt 7 ps 0.6 lc rgb '%s' notitle"
+                         % (k, colour))
+        s.append("plot " + ", \\\n     ".join(parts + more))
+    s.append("unset multiplot")
+    s.append("set output")
+    return "\n".join(s) + "\n"
+
+
+# ---------------------------------------------------------------- drawing
+
+def write_script(path, text):
+    try:
+        with open(path, "w") as f:
+            f.write(text)
+    except OSError as e:
+        raise cli.OutputError("cannot write the script %s: %s" % (path, e.strerror))
+
+
+def draw(script_for, out, fmt):
+    """Draw into a temporary file next to the output, so that a failed run
+    leaves no half-written image under the requested name."""
+    gnuplot = shutil.which("gnuplot")
+    if gnuplot is None:
+        raise cli.Failure("gnuplot is not installed (Debian package gnuplot-nox)")
+    folder = os.path.dirname(os.path.abspath(out))
+    try:
+        fd, tmp = tempfile.mkstemp(prefix=".plot-spectrum-", suffix="." + fmt, dir=folder)
+    except OSError as e:
+        raise cli.OutputError("cannot write %s: %s" % (out, e.strerror))
+    os.close(fd)
+    try:
+        done = subprocess.run([gnuplot], input=script_for(tmp), text=True, capture_output=True)
+        if done.returncode != 0 or os.path.getsize(tmp) == 0:
+            raise cli.Failure("gnuplot failed: " + " / ".join(done.stderr.strip().split("\n")))
+        mask = os.umask(0)
+        os.umask(mask)
+        try:
+            os.chmod(tmp, 0o666 & ~mask)
+            os.replace(tmp, out)
+        except OSError as e:
+            raise cli.OutputError("cannot write %s: %s" % (out, e.strerror))
+    finally:
+        if os.path.exists(tmp):
+            os.unlink(tmp)
+
+
+def body(argv):
+    a = parse_args(argv)
+    figure, read_more = read_figure(a.table, a)
+    added = [read_more(path) for path in a.add]
+    target = read_target(a.target) if a.target is not None else None
+    if target is not None and figure.sa_panel is None:
+        raise cli.Usage("--target: %s holds no acceleration to set against a target" % a.table)
+    if a.script:
+        write_script(a.script, gnuplot_script(figure, a.out, a, added, target))
+    draw(lambda tmp: gnuplot_script(figure, tmp, a, added, target), a.out, a.format)
+
+
+def main(argv=None):
+    return cli.main(PROG, body, argv)

@@ -1,0 +1,131 @@
+"""Ratio of a spectrum table to a target spectrum over a period range.
+
+usage: spectrum-ratio TABLE.csv TARGET.csv --range T1,T2 [--fraction F]
+
+TABLE.csv is a table written by rspec (or a mean of such tables in the same
+layout), TARGET.csv a target written by design-spectrum (or by hand: the
+header "period(s), Sa horizontal, Sa vertical", an optional fourth column
+"in code range" of 1 or 0, periods increasing).  Both in the same unit.
+
+For each of the table's periods from T1 to T2 (both included) it writes, as
+CSV on standard output, the ratio of acc 1 and acc 2 to the horizontal target
+and of acc 3 to the vertical target; then the smallest ratio of each column
+and the period where it occurs.  Where the target has no value at one of the
+table's periods it is interpolated linearly between its neighbours.  A ratio
+is left empty where the table has no value (a field of asterisks, a
+non-finite number) and, for acc 3, where the target has no vertical column.
+
+--fraction F   the exit status is 1, with one line on standard error for
+               each column concerned, when a ratio falls below F
+
+It reports ratios and claims no compliance with a code: which spectra to
+compare (each component, their mean, the geometric mean, the maximum
+direction), how many records and which fraction over which range are for
+the engineer to decide under the code that applies.
+
+Exit status: 0 done (and no ratio below F); 1 a ratio below F, or a file
+that cannot be read or is not a table or a target; 2 bad usage (one line on
+standard error).
+"""
+
+import sys
+
+from . import cli, exits
+from .cli import period_range, positive
+from .rspec_table import read_table
+from .target_table import read_target
+
+PROG = "spectrum-ratio"
+NAMES = ("acc 1 / horizontal", "acc 2 / horizontal", "acc 3 / vertical")
+EPS = 1e-9
+
+
+def parse_args(argv):
+    p = cli.Parser(PROG, __doc__, usage="%(prog)s TABLE.csv TARGET.csv --range T1,T2 "
+                   "[--fraction F]")
+    p.add_argument("files", nargs="*", metavar="FILE", help="the table and the target")
+    p.add_argument("--range", metavar="T1,T2")
+    p.add_argument("--fraction", metavar="F")
+    a = p.parse(argv, intermixed=True)
+    if len(a.files) != 2:
+        raise cli.Usage("expected a table and a target (usage: %s TABLE.csv TARGET.csv "
+                        "--range T1,T2 [--fraction F])" % PROG)
+    if a.range is None:
+        raise cli.Usage("--range T1,T2 is required")
+    a.range = period_range(a.range)
+    if a.fraction is not None:
+        a.fraction = positive(a.fraction, "--fraction")
+    return a
+
+
+def target_at(target, t, col):
+    """The target's value in column COL (1 horizontal, 2 vertical) at period
+    T, linear between its neighbours; None where it has none; and whether
+    the code defines it there."""
+    if t < target[0][0] - EPS or t > target[-1][0] + EPS:
+        raise cli.Failure("the target does not reach the period %.4f s" % t)
+    for a, b in zip(target, target[1:] + [target[-1]]):
+        if abs(a[0] - t) <= EPS:
+            return a[col], a[3]
+        if a[0] < t < b[0]:
+            if a[col] is None or b[col] is None:
+                return None, a[3] and b[3]
+            return a[col] + (b[col] - a[col]) * (t - a[0]) / (b[0] - a[0]), a[3] and b[3]
+    raise AssertionError("period %r not bracketed" % t)
+
+
+def ratios(rows, target, t1, t2):
+    """Rows (period, [three ratios or None]) over the range, and the number
+    of periods where the target is beyond the code's range."""
+    out, beyond = [], 0
+    for row in rows:
+        t = row[0]
+        if t is None or t < t1 - EPS or t > t2 + EPS:
+            continue
+        cells = []
+        for k, col in ((1, 1), (2, 1), (3, 2)):
+            value, defined = target_at(target, t, col)
+            if value is not None and value <= 0.0:
+                raise cli.Failure("the target is 0 at %.4f s: no ratio to it" % t)
+            cells.append(None if value is None or row[k] is None else row[k] / value)
+        beyond += not defined
+        out.append((t, cells))
+    return out, beyond
+
+
+def body(argv):
+    a = parse_args(argv)
+    table, target_file = a.files
+    rows, _ = read_table(table)
+    target = read_target(target_file)
+    t1, t2 = a.range
+    if not any(r[0] is not None and t1 - EPS <= r[0] <= t2 + EPS for r in rows):
+        raise cli.Usage("the table has no period from %g s to %g s" % (t1, t2))
+    out, beyond = ratios(rows, target, t1, t2)
+    if beyond:
+        cli.warn(PROG, "the target is beyond its code's range at %d of the periods" % beyond)
+    lines = ["period(s), " + ", ".join(NAMES)]
+    for t, cells in out:
+        lines.append(",".join(["%8.4f" % t] + ["" if r is None else "%8.4f" % r for r in cells]))
+    least, where = [], []
+    status = exits.DONE
+    for c in range(3):
+        found = [(r[c], t) for t, r in out if r[c] is not None]
+        if not found:
+            least.append("")
+            where.append("")
+            continue
+        low, at = min(found)
+        least.append("%8.4f" % low)
+        where.append("%8.4f" % at)
+        if a.fraction is not None and low < a.fraction:
+            cli.say(PROG, "%s falls below %g: %.4f at %.4f s" % (NAMES[c], a.fraction, low, at))
+            status = exits.FAILED
+    lines.append("smallest," + ",".join(least))
+    lines.append("at period(s)," + ",".join(where))
+    sys.stdout.write("\n".join(lines) + "\n")
+    return status
+
+
+def main(argv=None):
+    return cli.main(PROG, body, argv)
