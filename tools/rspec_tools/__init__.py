@@ -13,6 +13,7 @@
   target_table  the target spectrum's layout, read and written
   design        design (target) spectra of the codes
   ratio         a table against a target
+  scale         a suite's scale factors against a target
   plot          the gnuplot picture
   batch         many records on GNU parallel
 """
