@@ -139,12 +139,14 @@ def parse_args(argv):
 # ------------------------------------------------------------------- inputs
 
 class Record:
-    """One table: its path, its rows at the chosen damping, and the spectra
-    it adds to the mean (one, two for `both`) as lists of values at the
-    range's periods, with the value at period 0 where --pga asks."""
+    """One table: its path, its header and fields as text (for --scaled),
+    its rows at the chosen damping, and the spectra it adds to the mean (one,
+    two for `both`) as lists of values at the range's periods, with the
+    values at period 0 where --pga asks."""
 
-    def __init__(self, path, table):
+    def __init__(self, path, table, lines):
         self.path, self.table = path, table
+        self.header, self.fields = lines[0], strict_fields(path, lines)
         self.rows = None
         self.spectra, self.zero = [], []
 
@@ -165,9 +167,7 @@ def strict_fields(path, lines):
 def read_tables(paths):
     records = []
     for path in paths:
-        table = read_rotd(path)
-        strict_fields(path, text_lines(path, "RotD table"))
-        records.append(Record(path, table))
+        records.append(Record(path, read_rotd(path), text_lines(path, "RotD table")))
     return records
 
 
@@ -307,7 +307,9 @@ def target_values(target, periods, t1, t2, pga):
 def rounded(x, rounding):
     """X to DIGITS significant digits as a Decimal, in the given direction."""
     d = Decimal(x)
-    return d.quantize(Decimal(1).scaleb(d.adjusted() - DIGITS + 1), rounding=rounding)
+    for _ in range(2):            # again when rounding carried into a new digit
+        d = d.quantize(Decimal(1).scaleb(d.adjusted() - DIGITS + 1), rounding=rounding)
+    return d
 
 
 def fit_factor(spectra, target):
@@ -422,12 +424,11 @@ def scaled_name(folder, path):
     return os.path.join(folder, name + ".scaled.rotd.csv")
 
 
-def scaled_text(path, factor):
-    """The table at PATH with every value column times FACTOR, the damping
+def scaled_text(record, factor):
+    """The record's table with every value column times FACTOR, the damping
     and period as they were, values that are not finite as they were."""
-    lines = text_lines(path, "RotD table")
-    out = [lines[0]]
-    for fields in strict_fields(path, lines):
+    out = [record.header]
+    for fields in record.fields:
         cells = fields[:2]
         for word in fields[2:]:
             if word in NON_FINITE:
@@ -435,7 +436,8 @@ def scaled_text(path, factor):
                 continue
             value = float(word) * factor
             if not math.isfinite(value):
-                raise cli.Failure("%s: %s times %r is out of range" % (path, word, factor))
+                raise cli.Failure("%s: %s times %s is out of range"
+                                  % (record.path, word, shortest(factor)))
             cells.append(shortest(value))
         out.append(",".join(cells))
     return "\n".join(out) + "\n"
@@ -478,7 +480,7 @@ def body(argv):
     gather(records, a.measure, periods, a.pga)
     fits, s, finals = factors(records, target_value, zero, a.fraction, a.fit)
     text = report(records, fits, s, finals, periods, target_value, zero, a.fraction)
-    scaled = [(n, scaled_text(r.path, float(x))) for n, r, x in zip(names, records, finals)]
+    scaled = [(n, scaled_text(r, float(x))) for n, r, x in zip(names, records, finals)]
 
     if scaled and not os.path.isdir(a.scaled):
         try:
