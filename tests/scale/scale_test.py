@@ -4,7 +4,7 @@ ratios to the target are known, the fit against its closed form, the
 rounding up, the factor limits, refusals that write nothing, the scaled
 tables.
 
-usage: scale_test.py PATH/TO/tools
+usage: scale_test.py PATH/TO/tools [PATH/TO/rspec-rotd]
 """
 
 import math
@@ -17,7 +17,10 @@ import unittest
 from decimal import Decimal
 
 TOOLS = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../tools")
-PROG = os.path.join(os.path.abspath(TOOLS), "spectrum-scale")
+ROTD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+TOOLS = os.path.abspath(TOOLS)
+PROG = os.path.join(TOOLS, "spectrum-scale")
+EXAMPLES = os.path.join(TOOLS, os.pardir, "examples")
 
 # The target: 100 at 0 s, 200 from 0.2 s to 1 s, 100 at 2 s; read between
 # its rows it is 150 at 0.1 s and at 1.5 s.
@@ -121,7 +124,7 @@ class Scale(unittest.TestCase):
         for args, factors, (least, at) in cases:
             done = self.run_tool(*args)
             self.assertEqual(done.returncode, 0, (args, done.stderr))
-            self.assertRegex(done.stderr, r"\Aspectrum-scale: measure: [^\n]*no claim of "
+            self.assertRegex(done.stderr, r"\Aspectrum-scale: measure [^\n]*no claim of "
                              r"compliance[^\n]*\n\Z")
             head, periods = done.stdout.split("\n\n")
             self.assertEqual(head.split("\n"), ["record,fit_factor,suite_factor,final_factor"] + [
@@ -247,6 +250,30 @@ class Scale(unittest.TestCase):
                 self.assertEqual(new[:2], old[:2])
                 self.assertEqual(new[2:], [v if v == "nan" else shortest(float(v) * float(final))
                                            for v in old[2:]])
+
+    @unittest.skipIf(ROTD is None, "no rspec-rotd given")
+    def test_bundled_records(self):
+        """rspec-rotd's own tables of the two bundled records against
+        design-spectrum's target: the scaled suite needs a suite factor of 1
+        (less the rounding up)."""
+        tables = []
+        for name in ("loma_prieta", "quake"):
+            tables.append(os.path.join(self.dir.name, name + ".rotd.csv"))
+            done = subprocess.run([ROTD, "-o", tables[-1], os.path.join(EXAMPLES, name + ".dat")],
+                                  capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+        subprocess.run([os.path.join(TOOLS, "design-spectrum"), "--asce7", "1.0,0.6,8", "-o",
+                        "t.csv"], check=True, cwd=self.dir.name)
+        self.target = os.path.join(self.dir.name, "t.csv")
+        done = self.run_tool("--range", "0.2,2", "--fit", "each", "--scaled", "s", tables=tables)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        # The records, an empty line, the 41 periods of the NGA list from 0.2 s to 2 s.
+        self.assertEqual(done.stdout.count("\n"), 3 + 2 + 41 + 1)
+        done = self.run_tool("--range", "0.2,2", tables=[
+            os.path.join(self.dir.name, "s", n + ".scaled.rotd.csv") for n in ("loma_prieta", "quake")])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        suite = float(done.stdout.split("\n")[1].split(",")[2])
+        self.assertTrue(1 - 2e-5 < suite <= 1, suite)
 
 
 if __name__ == "__main__":

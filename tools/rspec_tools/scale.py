@@ -444,12 +444,12 @@ def scaled_text(record, factor):
 
 
 def statement(measure, damping, fraction, t1, t2, pga):
-    what = {"both": "h1 and h2 of each record, two spectra each",
-            "srss": "srss (sqrt(h1^2 + h2^2))"}.get(measure, measure)
-    return ("measure: %s of psa at damping %s; the mean at or above %s of the target from "
-            "%s s to %s s%s; scale factors only, no claim of compliance with any code"
+    what = {"both": "psa_h1 and psa_h2, two spectra of the mean per record",
+            "srss": "psa srss, sqrt(h1^2 + h2^2)"}.get(measure, "psa_" + measure)
+    return ("measure %s at damping %s; the mean at or above %s times the target from %s s to "
+            "%s s%s; scale factors only, no claim of compliance with any code"
             % (what, shortest(damping), shortest(fraction), shortest(t1), shortest(t2),
-               ", and at period 0 at or above it" if pga else ""))
+               ", and at period 0 at or above the target" if pga else ""))
 
 
 # --------------------------------------------------------------------- body
