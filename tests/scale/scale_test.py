@@ -229,6 +229,12 @@ class Scale(unittest.TestCase):
             self.assertRegex(done.stderr, r"\Aspectrum-scale: [^\n]*%s[^\n]*\n\Z"
                              % re.escape(message), args)
             self.assertFalse(os.path.lexists(out + ".csv") or os.path.lexists(out), args)
+        # A full disk: one line, status 2, and no statement of a done work.
+        with open("/dev/full", "w") as full:
+            done = subprocess.run([PROG, "--target", self.target, "--range", "0.1,1.5", self.a],
+                                  stdout=full, stderr=subprocess.PIPE, text=True)
+        self.assertEqual(done.returncode, 2)
+        self.assertRegex(done.stderr, r"\Aspectrum-scale: [^\n]*No space left on device\n\Z")
 
     def test_scaled_tables(self):
         a = self.write("a.rotd.csv", with_cell(RATIOS["a"], 2, "v", "nan", dampings=(0.02, 0.05)))

@@ -171,8 +171,9 @@ def read_tables(paths):
     return records
 
 
-def check_suite(records, target_unit):
-    """Refuse what cannot be averaged: another quantity, units that differ."""
+def check_suite(records, target_unit, notes):
+    """Refuse what cannot be averaged: another quantity, units that differ;
+    a note in NOTES where a unit is not named."""
     for r in records:
         if r.table.quantity != "psa":
             raise cli.Usage("%s holds %s; the factors are of psa (rspec-rotd --quantity psa)"
@@ -189,10 +190,10 @@ def check_suite(records, target_unit):
         raise cli.Usage("the target is in %s, %s in %s" % (target_unit, path, unit))
     unnamed = [r.path for r in records if r.table.unit == "record unit"]
     if unnamed and (named or target_unit is not None):
-        cli.warn(PROG, "%s names no unit; taken as %s"
-                 % (unnamed[0], target_unit or next(iter(named))))
+        notes.append("%s names no unit; taken as %s"
+                     % (unnamed[0], target_unit or next(iter(named))))
     elif target_unit is None and named:
-        cli.warn(PROG, "the target names no unit; taken as %s" % next(iter(named)))
+        notes.append("the target names no unit; taken as %s" % next(iter(named)))
 
 
 def choose_damping(records, wanted):
@@ -278,9 +279,10 @@ def gather(records, measure, periods, pga):
             r.zero = at[0.0]
 
 
-def target_values(target, periods, t1, t2, pga):
+def target_values(target, periods, t1, t2, pga, notes):
     """The target's horizontal value at each period, and at period 0 with
-    PGA; refused where it does not cover the range."""
+    PGA; refused where it does not cover the range; a note in NOTES where
+    the range reaches beyond the code's."""
     if t1 < target[0][0] - EPS or t2 > target[-1][0] + EPS:
         raise cli.Usage("the target does not cover the range %g s to %g s (its periods: "
                         "%g s to %g s)" % (t1, t2, target[0][0], target[-1][0]))
@@ -293,7 +295,7 @@ def target_values(target, periods, t1, t2, pga):
         values.append(value)
         beyond += not defined
     if beyond:
-        cli.warn(PROG, "the target is beyond its code's range at %d of the periods" % beyond)
+        notes.append("the target is beyond its code's range at %d of the periods" % beyond)
     zero = None
     if pga:
         if target[0][0] != 0.0:
@@ -462,9 +464,9 @@ def body(argv):
     names = []
     if a.scaled is not None:
         names = [scaled_name(a.scaled, path) for path in a.tables]
-        twice = [n for n in names if names.count(n) > 1]
+        twice = [n for n in names if names.count(n) > 1 or n == a.out]
         if twice:
-            raise cli.Usage("--scaled: two tables would be written as %s" % twice[0])
+            raise cli.Usage("--scaled: two outputs would be written as %s" % twice[0])
         if os.path.lexists(a.scaled) and not os.path.isdir(a.scaled):
             raise cli.Usage("--scaled: %s is not a folder" % a.scaled)
         if os.path.isdir(a.scaled):
@@ -472,11 +474,12 @@ def body(argv):
                 outfile.check(n, a.force, inputs)
     target, target_unit = read_target(a.target)
     records = read_tables(a.tables)
-    check_suite(records, target_unit)
+    notes = []                    # said when the work is done, so a refusal is one line
+    check_suite(records, target_unit, notes)
     damping = choose_damping(records, a.damping)
     t1, t2 = a.range
     periods = range_periods(records, t1, t2)
-    target_value, zero = target_values(target, periods, t1, t2, a.pga)
+    target_value, zero = target_values(target, periods, t1, t2, a.pga, notes)
     gather(records, a.measure, periods, a.pga)
     fits, s, finals = factors(records, target_value, zero, a.fraction, a.fit)
     text = report(records, fits, s, finals, periods, target_value, zero, a.fraction)
@@ -491,8 +494,11 @@ def body(argv):
         outfile.place(n, data, a.force, inputs)
     if a.out is None:
         sys.stdout.write(text)
+        sys.stdout.flush()        # a full disk said before the statement
     else:
         outfile.place(a.out, text, a.force, inputs)
+    for note in notes:
+        cli.warn(PROG, note)
     cli.say(PROG, statement(a.measure, damping, a.fraction, t1, t2, a.pga))
 
     low, high = a.min_factor, a.max_factor
