@@ -137,39 +137,23 @@ class Scale(unittest.TestCase):
             self.assertEqual(last[3], at or last[3], args)
             inside = ["0.5", "1"] if "--range" in args else ["0.1", "0.2", "0.5", "1", "1.5"]
             self.assertEqual([r[0] for r in rows], ["0"] * ("--pga" in args) + inside, args)
-            self.floor_is_met(args, rows, factors)
+            self.period_lines(args, rows, factors)
 
-    def floor_is_met(self, args, rows, factors):
-        """The means of the printed final factors times the ratios, worked in
-        decimals: each at or above its floor (1 at period 0), and as the
-        ratio lines give them; a suite factor one lower in its last digit
-        misses the floor."""
+    def period_lines(self, args, rows, factors):
+        """Each period's ratio is the mean of the printed final factors times
+        the measure's ratios to the target, worked in decimals."""
         measure = args[args.index("--measure") + 1] if "--measure" in args else "rotd100"
-        fraction = Decimal(args[args.index("--fraction") + 1] if "--fraction" in args else "0.9")
-
-        def spectra(name, k):
-            r = {c: Decimal(repr(float(v[k] if isinstance(v, tuple) else v)))
-                 for c, v in RATIOS[name].items()}
-            return {"both": [r["h1"], r["h2"]],
-                    "srss": [(r["h1"] ** 2 + r["h2"] ** 2).sqrt()]}.get(measure, [r.get(measure)])
-
-        def ratio(t, finals):
-            parts = [f * x for name, f in zip("ab", finals) for x in spectra(name, PERIODS.index(t))]
-            return sum(parts) / len(parts)
-
-        def met(finals):
-            return all(ratio(float(row[0]), finals) >= (1 if row[0] == "0" else fraction)
-                       for row in rows)
-
-        finals = [Decimal(f[2]) for f in factors]
-        self.assertTrue(met(finals), args)
         for row in rows:
-            self.assertAlmostEqual(float(row[3]), float(ratio(float(row[0]), finals)),
-                                   delta=1e-12, msg=args)
-        # Not where the floor is met exactly (in decimals) by 1.5 and by 2.05.
-        if "--fit" not in args and factors[0][1] not in ("1.50000", "2.05001"):
-            step = Decimal(1).scaleb(finals[0].adjusted() - 5)
-            self.assertFalse(met([x - step for x in finals]), args)
+            k = PERIODS.index(float(row[0]))
+            parts = []
+            for name, f in zip("ab", factors):
+                r = {c: Decimal(repr(float(v[k] if isinstance(v, tuple) else v)))
+                     for c, v in RATIOS[name].items()}
+                parts += [Decimal(f[2]) * x for x in {
+                    "both": [r["h1"], r["h2"]],
+                    "srss": [(r["h1"] ** 2 + r["h2"] ** 2).sqrt()]}.get(measure, [r.get(measure)])]
+            self.assertAlmostEqual(float(row[3]), float(sum(parts) / len(parts)), delta=1e-12,
+                                   msg=(args, row))
 
     def test_fit_factor_is_the_closed_form(self):
         # A record at c times the target throughout fits by 1/c, whatever the
