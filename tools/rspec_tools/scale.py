@@ -324,7 +324,13 @@ def fit_factor(spectra, target):
             if not m > 0.0:
                 raise cli.Failure("--fit each: the measure is 0 in the range: no logarithm")
             terms.append(math.log(t) - math.log(m))
-    return math.exp(math.fsum(terms) / len(terms))
+    try:
+        f = math.exp(math.fsum(terms) / len(terms))
+    except OverflowError:
+        f = math.inf
+    if not 0.0 < f < math.inf:
+        raise cli.Failure("--fit each: the fit factor is out of range")
+    return f
 
 
 def mean(records, factors, k=None):
@@ -346,6 +352,8 @@ def floors(records, factors, target, zero, fraction):
 
 
 def suite_factor(records, fits, target, zero, fraction):
+    """The smallest s with mean(s * fit * measure) at or above FRACTION times
+    the target at every period, and at or above ZERO at period 0."""
     needs = [fraction * t / mean(records, fits, k) if mean(records, fits, k) > 0.0 else math.inf
              for k, t in enumerate(target)]
     if zero is not None and zero > 0.0:
@@ -359,8 +367,9 @@ def suite_factor(records, fits, target, zero, fraction):
 
 
 def factors(records, target, zero, fraction, fit):
-    """The printed factors (texts): fit (to nearest), suite and final (up),
-    such that the means with the printed final factors meet the floors."""
+    """The printed factors as Decimals of six digits: the fits (to the
+    nearest), the suite factor and the finals (up), such that the means with
+    the printed final factors meet the floors."""
     fits = [rounded(fit_factor(r.spectra, target) if fit == "each" else 1.0, ROUND_HALF_EVEN)
             for r in records]
     s = rounded(suite_factor(records, [float(f) for f in fits], target, zero, fraction),
@@ -393,8 +402,10 @@ def csv_field(word):
 
 
 def factor_text(d):
-    """A factor in plain positional notation, all its digits."""
-    return "{:f}".format(d)
+    """A factor with all its digits: positional where the digits reach the
+    units (1.28572, 0.00123457, 123457), with an exponent beyond
+    (1.23457e+8, 1.00000e-7)."""
+    return "{:g}".format(d)
 
 
 def report(records, fits, s, finals, periods, target, zero, fraction):
