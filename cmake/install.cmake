@@ -7,7 +7,7 @@ if(TARGET rspec-rotd)
   install(TARGETS rspec-rotd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 install(PROGRAMS tools/rspec-batch tools/plot-spectrum tools/design-spectrum
-                 tools/spectrum-ratio
+                 tools/spectrum-ratio tools/spectrum-scale
         DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The package the Python tools are made of; each command looks for it beside
 # itself (the source tree) and in ../share/rspec (an installed tree), where

@@ -17,8 +17,9 @@ def target(*args):
     """{period text: (horizontal, vertical or None, in code range)}"""
     done = tool("design-spectrum", *args)
     assert done.returncode == 0, done.stderr
+    unit = {"g": "g", "m/s2": "ms-2"}.get(args[args.index("--unit") + 1], "gal") if "--unit" in args else "gal"
     lines = done.stdout.split("\n")
-    assert lines[0] == "period(s), Sa horizontal, Sa vertical, in code range", lines[0]
+    assert lines[0] == "period(s), Sa horizontal (%s), Sa vertical (%s), in code range" % (unit, unit), lines[0]
     assert lines[-1] == "" and len(lines) == len(PERIODS) + 2, len(lines)
     rows = {}
     for line in lines[1:-1]:

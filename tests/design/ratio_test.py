@@ -132,7 +132,7 @@ class Ratio(unittest.TestCase):
         cases = [
             ((table, target, "--range", "0.05,0.3"), "does not reach the period 0.0500 s"),
             ((table, zero, "--range", "0.3,0.6"), "the target is 0 at 0.5000 s"),
-            ((table, unsorted, "--range", "0.3,0.6"), "line 3: the periods must be above 0 and"),
+            ((table, unsorted, "--range", "0.3,0.6"), "line 3: the periods must increase strictly"),
             ((target, target, "--range", "0.3,0.6"), "not a spectrum table"),
             ((table, table, "--range", "0.3,0.6"), "not a target spectrum"),
             ((table, "no-such.csv", "--range", "0.3,0.6"), "cannot read no-such.csv"),

@@ -32,17 +32,17 @@ could not be written (one line on standard error).
 """
 
 import math
-import os
 import sys
-import tempfile
 
-from . import cli
+from . import cli, outfile
 from .cli import positive
 from .rspec_table import PERIODS
 from .target_table import render
 
 PROG = "design-spectrum"
 G_IN = {"gal": 980.665, "g": 1.0, "m/s2": 9.80665}
+# The unit as the header names it (the records' own words).
+UNIT_WORD = {"gal": "gal", "g": "g", "m/s2": "ms-2"}
 
 # EN 1998-1 Tables 3.2 and 3.3: S, TB, TC, TD for each ground type.
 EC8_HORIZONTAL = {
@@ -130,7 +130,10 @@ def parse_args(argv):
     p.add_argument("--scale", default="1", metavar="F")
     p.add_argument("--unit", default="gal", metavar="gal|g|m/s2")
     p.add_argument("-o", metavar="FILE", dest="o")
+    p.add_argument("--force", action="store_true")
     a = p.parse(argv)
+    if a.o is not None:
+        outfile.check(a.o, a.force)
     if (a.ec8 is None) == (a.asce7 is None):
         raise cli.Usage("give one of --ec8 TYPE,GROUND,AG and --asce7 SDS,SD1,TL")
     if a.unit not in G_IN:
@@ -149,35 +152,14 @@ def parse_args(argv):
     return a
 
 
-def write(path, text):
-    """Write PATH whole or not at all: a temporary file beside it, renamed."""
-    folder = os.path.dirname(os.path.abspath(path))
-    try:
-        fd, tmp = tempfile.mkstemp(prefix=".design-spectrum-", dir=folder)
-    except OSError as e:
-        raise cli.OutputError("cannot write %s: %s" % (path, e.strerror))
-    try:
-        with os.fdopen(fd, "w") as f:
-            f.write(text)
-        mask = os.umask(0)
-        os.umask(mask)
-        os.chmod(tmp, 0o666 & ~mask)
-        os.replace(tmp, path)
-    except OSError as e:
-        raise cli.OutputError("cannot write %s: %s" % (path, e.strerror))
-    finally:
-        if os.path.exists(tmp):
-            os.unlink(tmp)
-
-
 def body(argv):
     a = parse_args(argv)
     rows = ec8(a.ec8, a.damping) if a.ec8 else asce7(a.asce7)
-    text = render(rows, a.scale * G_IN[a.unit])
+    text = render(rows, a.scale * G_IN[a.unit], UNIT_WORD[a.unit])
     if a.o is None:
         sys.stdout.write(text)
     else:
-        write(a.o, text)
+        outfile.place(a.o, text, a.force)
 
 
 def main(argv=None):

@@ -454,7 +454,7 @@ def body(argv):
     a = parse_args(argv)
     figure, read_more = read_figure(a.table, a)
     added = [read_more(path) for path in a.add]
-    target = read_target(a.target) if a.target is not None else None
+    target = read_target(a.target)[0] if a.target is not None else None
     if target is not None and figure.sa_panel is None:
         raise cli.Usage("--target: %s holds no acceleration to set against a target" % a.table)
     if a.script:

@@ -97,7 +97,7 @@ def body(argv):
     a = parse_args(argv)
     table, target_file = a.files
     rows, _ = read_table(table)
-    target = read_target(target_file)
+    target, _ = read_target(target_file)
     t1, t2 = a.range
     if not any(r[0] is not None and t1 - EPS <= r[0] <= t2 + EPS for r in rows):
         raise cli.Usage("the table has no period from %g s to %g s" % (t1, t2))
