@@ -12,13 +12,16 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 cmake --install "$build" --prefix "$prefix/p" >"$prefix/log" 2>&1 || { cat "$prefix/log"; fail "cmake --install"; }
-for prog in rspec rspec-import rspec-batch plot-spectrum design-spectrum spectrum-ratio; do
+companions="rspec-import rspec-batch plot-spectrum design-spectrum spectrum-ratio spectrum-scale"
+# rspec-rotd is built where FFTW3 is found, and then installed.
+[ -x "$build/rspec-rotd" ] && companions="$companions rspec-rotd"
+for prog in rspec $companions; do
   [ -x "$prefix/p/bin/$prog" ] || fail "bin/$prog not installed"
 done
 # The Python tools find their package in the installed tree, away from the
-# source tree, and give the project's version.
+# source tree, and every companion gives the project's version.
 version=$(sed -n 's/^project(rspec VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
-for prog in rspec-batch plot-spectrum design-spectrum spectrum-ratio; do
+for prog in $companions; do
   (cd "$prefix" && "$prefix/p/bin/$prog" --help >/dev/null 2>"$prefix/help.err") \
     || fail "installed $prog --help: $(cat "$prefix/help.err")"
   got=$(cd "$prefix" && "$prefix/p/bin/$prog" --version 2>&1)

@@ -16,7 +16,7 @@ import unittest
 
 TOOLS = os.path.abspath(sys.argv.pop(1))
 CMAKELISTS = sys.argv.pop(1)
-NAMES = ("rspec-batch", "plot-spectrum", "design-spectrum", "spectrum-ratio")
+NAMES = ("rspec-batch", "plot-spectrum", "design-spectrum", "spectrum-ratio", "spectrum-scale")
 sys.path.insert(0, TOOLS)
 from rspec_tools import exits  # noqa: E402
 from rspec_tools.rspec_table import HEADER, PERIODS  # noqa: E402
