@@ -53,7 +53,7 @@ class Tools(unittest.TestCase):
 
     def test_manual_pages_give_the_table(self):
         docs = os.path.join(os.path.dirname(CMAKELISTS), "docs", "man")
-        for name in NAMES:
+        for name in NAMES + ("rspec-import", "rspec-rotd"):
             with open(os.path.join(docs, name + ".1")) as f:
                 page = f.read()
             section = re.search(r'^\.SH "EXIT STATUS"\n(.*?)^\.SH ', page, re.S | re.M).group(1)
