@@ -39,10 +39,10 @@ be written.
 import os
 import re
 import shutil
+import signal
 import subprocess
-import tempfile
 
-from . import cli
+from . import cli, outfile
 from .rotd_table import is_rotd_header, read_rotd
 from .rspec_table import COLUMNS, PERIODS, read_table
 from .target_table import read_target
@@ -86,6 +86,7 @@ def parse_args(argv):
     p.add_argument("--target")
     p.add_argument("--fraction")
     p.add_argument("--range")
+    p.add_argument("--force", action="store_true")
     a = p.parse(argv, intermixed=True)
     if len(a.files) != 2:
         raise cli.Usage("expected a table and an output file (usage: %s TABLE.csv "
@@ -414,52 +415,69 @@ def gnuplot_script(figure, out, a, added=(), target=None):
 
 # ---------------------------------------------------------------- drawing
 
-def write_script(path, text):
-    try:
-        with open(path, "w") as f:
-            f.write(text)
-    except OSError as e:
-        raise cli.OutputError("cannot write the script %s: %s" % (path, e.strerror))
+# The end of a whole picture: a PNG's last chunk (IEND, its CRC), an SVG's
+# closing tag.
+PNG_START = b"\x89PNG\r\n\x1a\n"
+PNG_END = b"\x00\x00\x00\x00IEND\xaeB`\x82"
 
 
-def draw(script_for, out, fmt):
-    """Draw into a temporary file next to the output, so that a failed run
-    leaves no half-written image under the requested name."""
+def whole(path, fmt):
+    """Whether the picture at PATH is whole (gnuplot reports no failure to
+    write: a full disk leaves a cut file and status 0)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if fmt == "png":
+        return data.startswith(PNG_START) and data.endswith(PNG_END)
+    return data.rstrip().endswith(b"</svg>")
+
+
+def draw(script_for, out, a, inputs):
+    """gnuplot draws into the output while it is still unnamed (or under a
+    temporary name); only a whole picture is put at its name."""
     gnuplot = shutil.which("gnuplot")
     if gnuplot is None:
         raise cli.Failure("gnuplot is not installed (Debian package gnuplot-nox)")
-    folder = os.path.dirname(os.path.abspath(out))
+    picture = outfile.pending(out, a.force, inputs)
     try:
-        fd, tmp = tempfile.mkstemp(prefix=".plot-spectrum-", suffix="." + fmt, dir=folder)
-    except OSError as e:
-        raise cli.OutputError("cannot write %s: %s" % (out, e.strerror))
-    os.close(fd)
-    try:
-        done = subprocess.run([gnuplot], input=script_for(tmp), text=True, capture_output=True)
-        if done.returncode != 0 or os.path.getsize(tmp) == 0:
-            raise cli.Failure("gnuplot failed: " + " / ".join(done.stderr.strip().split("\n")))
-        mask = os.umask(0)
-        os.umask(mask)
-        try:
-            os.chmod(tmp, 0o666 & ~mask)
-            os.replace(tmp, out)
-        except OSError as e:
-            raise cli.OutputError("cannot write %s: %s" % (out, e.strerror))
+        done = subprocess.run([gnuplot], input=script_for(picture.path), text=True,
+                              capture_output=True, pass_fds=(picture.fd,))
+        if done.returncode != 0:
+            if done.returncode < 0:
+                why = "gnuplot ended by signal %s" % signal.Signals(-done.returncode).name
+            else:
+                why = "gnuplot failed (status %d)" % done.returncode
+            said = " / ".join(done.stderr.strip().split("\n"))
+            raise cli.OutputError("cannot write %s: %s%s" % (out, why, ": " + said if said else ""))
+        if not whole(picture.path, a.format):
+            raise cli.OutputError("cannot write %s: the picture gnuplot wrote is cut short "
+                                  "(a full disk?)" % out)
+        picture.commit()
     finally:
-        if os.path.exists(tmp):
-            os.unlink(tmp)
+        picture.discard()
 
 
 def body(argv):
     a = parse_args(argv)
+    # Refused before the work: an output over an input, over a file without
+    # --force, or over anything but a regular file; the two outputs the same.
+    inputs = [a.table] + a.add + ([a.target] if a.target else [])
+    outfile.check(a.out, a.force, inputs)
+    if a.script:
+        outfile.check(a.script, a.force, inputs)
+        if os.path.realpath(a.script) == os.path.realpath(a.out):
+            raise cli.Usage("--script %s: the script and the picture are the same file" % a.script)
     figure, read_more = read_figure(a.table, a)
     added = [read_more(path) for path in a.add]
     target = read_target(a.target)[0] if a.target is not None else None
     if target is not None and figure.sa_panel is None:
         raise cli.Usage("--target: %s holds no acceleration to set against a target" % a.table)
     if a.script:
-        write_script(a.script, gnuplot_script(figure, a.out, a, added, target))
-    draw(lambda tmp: gnuplot_script(figure, tmp, a, added, target), a.out, a.format)
+        try:
+            outfile.place(a.script, gnuplot_script(figure, a.out, a, added, target), a.force,
+                          inputs)
+        except cli.OutputError as e:
+            raise cli.OutputError("%s (the script)" % e)
+    draw(lambda path: gnuplot_script(figure, path, a, added, target), a.out, a, inputs)
 
 
 def main(argv=None):

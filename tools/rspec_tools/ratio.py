@@ -28,6 +28,7 @@ that cannot be read or is not a table or a target; 2 bad usage (one line on
 standard error).
 """
 
+import math
 import sys
 
 from . import cli, exits
@@ -74,6 +75,14 @@ def target_at(target, t, col):
     raise AssertionError("period %r not bracketed" % t)
 
 
+def covered(path, first, last, t1, t2):
+    """Refuse a table whose periods (FIRST to LAST) do not reach from T1 to
+    T2: a table cut short passes nothing."""
+    if first > t1 + EPS or last < t2 - EPS:
+        raise cli.Failure("%s: the table's periods (%g s to %g s) do not cover the range "
+                          "%g s to %g s" % (path, first, last, t1, t2))
+
+
 def ratios(rows, target, t1, t2):
     """Rows (period, [three ratios or None]) over the range, and the number
     of periods where the target is beyond the code's range."""
@@ -87,7 +96,10 @@ def ratios(rows, target, t1, t2):
             value, defined = target_at(target, t, col)
             if value is not None and value <= 0.0:
                 raise cli.Failure("the target is 0 at %.4f s: no ratio to it" % t)
-            cells.append(None if value is None or row[k] is None else row[k] / value)
+            ratio = None if value is None or row[k] is None else row[k] / value
+            if ratio is not None and not math.isfinite(ratio):
+                raise cli.Failure("the ratio at %.4f s overflows (%r / %r)" % (t, row[k], value))
+            cells.append(ratio)
         beyond += not defined
         out.append((t, cells))
     return out, beyond
@@ -101,7 +113,10 @@ def body(argv):
     t1, t2 = a.range
     if not any(r[0] is not None and t1 - EPS <= r[0] <= t2 + EPS for r in rows):
         raise cli.Usage("the table has no period from %g s to %g s" % (t1, t2))
+    covered(table, rows[0][0], rows[-1][0], t1, t2)
     out, beyond = ratios(rows, target, t1, t2)
+    for t in (t1, t2):
+        target_at(target, t, 1)
     if beyond:
         cli.warn(PROG, "the target is beyond its code's range at %d of the periods" % beyond)
     lines = ["period(s), " + ", ".join(NAMES)]

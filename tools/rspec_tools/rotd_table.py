@@ -11,6 +11,7 @@ displacements."""
 import math
 import re
 
+from .cli import NUMBER
 from .textfile import NotATable, text_lines
 
 KEYS = ("damping", "period(s)")
@@ -80,11 +81,10 @@ def read_rotd(path):
         if len(fields) != width:
             raise NotATable("%s: line %d: %d fields, the header has %d"
                             % (path, lineno, len(fields), width))
-        try:
-            values = [float(f) for f in fields]
-        except ValueError:
+        values = [_number(f) for f in fields]
+        if None in values:
             raise NotATable("%s: line %d: %r is not a number"
-                            % (path, lineno, next(f for f in fields if not _number(f))))
+                            % (path, lineno, fields[values.index(None)]))
         damping, period = values[:2]
         if not (math.isfinite(damping) and math.isfinite(period) and period >= 0):
             raise NotATable("%s: line %d: the damping and the period must be finite numbers"
@@ -94,6 +94,9 @@ def read_rotd(path):
                 raise NotATable("%s: line %d: the rows of damping %r are not together"
                                 % (path, lineno, damping))
             blocks.append((damping, []))
+        elif period <= blocks[-1][1][-1][0]:
+            raise NotATable("%s: line %d: the periods of a damping must increase strictly "
+                            "(%s after %r)" % (path, lineno, fields[1], blocks[-1][1][-1][0]))
         blocks[-1][1].append([period] + [v if math.isfinite(v) else None for v in values[2:]])
     if not blocks:
         raise NotATable("%s: the table has a header but no rows" % path)
@@ -101,8 +104,10 @@ def read_rotd(path):
 
 
 def _number(text):
-    try:
-        float(text)
-        return True
-    except ValueError:
-        return False
+    """A cell's value: a number (read strictly), or a non-finite one as
+    rspec-rotd writes it (nan, inf, -inf); None for anything else."""
+    if text in ("nan", "-nan", "inf", "-inf"):
+        return float(text.replace("-nan", "nan"))
+    if not NUMBER.fullmatch(text):
+        return None
+    return float(text)
