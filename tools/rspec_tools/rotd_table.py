@@ -11,6 +11,7 @@ displacements."""
 import math
 import re
 
+from . import cli
 from .cli import NUMBER
 from .textfile import NotATable, text_lines
 
@@ -111,3 +112,47 @@ def _number(text):
     if not NUMBER.fullmatch(text):
         return None
     return float(text)
+
+
+# The measures a tool may take from a RotD table, as --measure names them.
+MEASURES = ("rotd100", "rotd50", "gm", "h1", "h2")
+
+
+def column_index(table, name):
+    """The index in a row (after the period) of the column NAME: h1, h2, v,
+    gm or rotdP (P as a number: rotd50 is rotd50.0); None where the table
+    has none."""
+    p_seen = 0
+    for k, column in enumerate(table.columns):
+        if column == "rotd":
+            p = table.percentiles[p_seen]
+            p_seen += 1
+            if name.startswith("rotd") and _number(name[4:]) == float(p):
+                return k
+        elif column == name:
+            return k
+    return None
+
+
+def one_damping(table, path, damping):
+    """(damping, rows) of the block for DAMPING (a float, or None where the
+    table must hold one damping only)."""
+    if damping is None:
+        if len(table.blocks) > 1:
+            raise cli.Usage("%s holds %d dampings (%s): choose one with --damping"
+                            % (path, len(table.blocks),
+                               ", ".join("%g" % d for d, _ in table.blocks)))
+        return table.blocks[0]
+    for d, rows in table.blocks:
+        if abs(d - damping) <= 1e-12:
+            return d, rows
+    raise NotATable("%s holds no rows of damping %g (it holds %s)"
+                    % (path, damping, ", ".join("%g" % d for d, _ in table.blocks)))
+
+
+def measure_rows(table, path, damping, measure):
+    """[(period, value or None)] of MEASURE at DAMPING."""
+    k = column_index(table, measure)
+    if k is None:
+        raise NotATable("%s has no column %s" % (path, measure))
+    return [(r[0], r[k + 1]) for r in one_damping(table, path, damping)[1]]
