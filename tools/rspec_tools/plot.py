@@ -577,6 +577,9 @@ def body(argv):
         if figure.sa_panel is None:
             raise cli.Usage("--target: %s holds no acceleration to set against a target"
                             % a.table)
+        if a.fraction is not None:
+            cli.finite(a.fraction * max(max(r[1], r[2] or 0.0) for r in target),
+                       "--fraction %g" % a.fraction)
         if unit is not None and figure.unit is not None and unit != figure.unit:
             raise cli.Failure("--target: %s is in %s, the table %s in %s: one unit for both"
                               % (a.target, unit, a.table, figure.unit))
