@@ -334,8 +334,9 @@ expect_refused addinput 2 "low.csv: is the input"
 # --force: an existing picture or script is replaced only with it.
 run first "$out/tab.csv" "$out/p.png" --script "$out/p.gp"
 expect_image first "$out/p.png" png 900x1200
-run again "$out/tab.csv" "$out/p.png"
+run again "$out/tab.csv" "$out/p.png" --script "$out/new.gp"
 expect_refused again 2 "p.png: exists (--force replaces it)"
+[ -e "$out/new.gp" ] && fail "again: the script was written though the picture was refused"
 run againscript "$out/tab.csv" "$out/q.png" --script "$out/p.gp"
 expect_refused againscript 2 "p.gp: exists (--force replaces it)"
 run forced "$out/tab.csv" "$out/p.png" --script "$out/p.gp" --force --size 640x960
