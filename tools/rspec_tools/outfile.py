@@ -17,7 +17,7 @@ file by device and inode).  A new file gets the mode 0666 less the umask; a
 replaced file keeps its permission bits.
 
     check(name, force, inputs=())      refuse before the work
-    place(name, data, force, inputs=())  bytes, str, or a function of a file
+    place(name, data, force, inputs=())  bytes, str (UTF-8), or a function of a file
     with pending(name, force, inputs=(), text=False) as f: ...
         committed when the block ends normally, discarded on an exception
 
@@ -240,7 +240,7 @@ class pending:
         self._temp = None
         check(name, force, inputs)
         where = _resolve(name, force)
-        self._target, self._replace = where.target, where.replace
+        self._target, self._replace, self._mode = where.target, where.replace, where.mode
         folder = os.path.dirname(self._target) or "."
         try:
             if os.access("/proc/self/fd", os.X_OK):
@@ -252,11 +252,12 @@ class pending:
             if self.fd < 0:
                 flags = os.O_CREAT | os.O_EXCL | os.O_WRONLY | os.O_CLOEXEC
                 self._temp, self.fd = _make_temp(folder, lambda t: os.open(t, flags, 0o666))
-            if self._replace:
-                os.fchmod(self.fd, where.mode)
         except OSError as e:
             self.discard()
             raise _failed(name, e)
+        # A name by which the output can be opened again while it is built,
+        # by this process or a child given the descriptor (same number).
+        self.path = self._temp or "/proc/self/fd/%d" % self.fd
         raw = io.FileIO(self.fd, "wb", closefd=False)
         buffered = io.BufferedWriter(raw)
         self.file = (io.TextIOWrapper(buffered, encoding=encoding, newline="") if text
@@ -288,6 +289,10 @@ class pending:
                     raise
             self.file.close()
             self.file = None
+            if self._replace:
+                # The replaced file's bits, set last: a child writing by
+                # the path above may need to open it for writing.
+                os.fchmod(self.fd, self._mode)
             folder = os.path.dirname(self._target) or "."
             if self._temp is None:
                 if not self._replace:
@@ -329,14 +334,14 @@ class pending:
 
 
 def place(name, data, force=False, inputs=()):
-    """Write NAME whole: DATA is bytes, str (ASCII) or a function given the
+    """Write NAME whole: DATA is bytes, str (UTF-8) or a function given the
     binary file object to write."""
     out = pending(name, force, inputs)
     try:
         if callable(data):
             data(out.file)
         else:
-            out.file.write(data.encode("ascii") if isinstance(data, str) else data)
+            out.file.write(data.encode("utf-8") if isinstance(data, str) else data)
     except OSError as e:
         out.discard()
         raise _failed(name, e)

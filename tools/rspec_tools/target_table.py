@@ -14,7 +14,7 @@ zero-period value); the periods increase strictly."""
 
 import re
 
-from .rspec_table import NUMBER
+from .cli import number
 from .textfile import NotATable, text_lines
 
 COLUMNS = ["period(s)", "Sa horizontal", "Sa vertical"]
@@ -67,8 +67,8 @@ def read_target(path):
         for name, word in zip(names[:3], fields):
             if word == "" and name == COLUMNS[2]:
                 values.append(None)
-            elif NUMBER.fullmatch(word) and float(word) >= 0.0 and float(word) != float("inf"):
-                values.append(float(word))
+            elif number(word) is not None and number(word) >= 0.0:
+                values.append(number(word))
             else:
                 raise NotATable("%s: line %d, %s: %r is not a number of 0 or more"
                                 % (path, lineno, name, word))
@@ -92,7 +92,9 @@ def render(rows, factor, unit):
     code range), the values times FACTOR, in UNIT."""
     lines = [header(unit)]
     for t, h, v, defined in rows:
-        cells = ["%8.4f" % t, "%12.6g" % (h * factor), "" if v is None else "%12.6g" % (v * factor),
+        # Four decimals, as rspec's table writes periods, where they say it
+        # exactly; else the shortest text of the number.
+        cells = ["%8.4f" % t if float("%.4f" % t) == t else repr(t), "%12.6g" % (h * factor), "" if v is None else "%12.6g" % (v * factor),
                  "1" if defined else "0"]
         lines.append(",".join(cells))
     return "\n".join(lines) + "\n"
