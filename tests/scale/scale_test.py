@@ -240,6 +240,9 @@ class Scale(unittest.TestCase):
                 self.assertEqual(new[:2], old[:2])
                 self.assertEqual(new[2:], [v if v == "nan" else shortest(float(v) * float(final))
                                            for v in old[2:]])
+        # Tables of other dampings have no mean.
+        self.assertFalse(os.path.exists(os.path.join(self.dir.name, "scaled", "mean.rotd.csv")))
+        self.assertIn("no mean.rotd.csv", done.stderr)
 
     @unittest.skipIf(ROTD is None, "no rspec-rotd given")
     def test_bundled_records(self):
@@ -257,6 +260,14 @@ class Scale(unittest.TestCase):
         self.target = os.path.join(self.dir.name, "t.csv")
         done = self.run_tool("--range", "0.2,2", "--fit", "each", "--scaled", "s", tables=tables)
         self.assertEqual(done.returncode, 0, done.stderr)
+        # The scaled tables' mean, cell by cell.
+        tables_of = [os.path.join(self.dir.name, "s", n) for n in
+                     ("loma_prieta.scaled.rotd.csv", "quake.scaled.rotd.csv", "mean.rotd.csv")]
+        x, y, mean = ([line.split(",") for line in open(t).read().split("\n")[1:-1]] for t in tables_of)
+        self.assertEqual(len(mean), 112)
+        for u, v, m in zip(x, y, mean):
+            self.assertEqual(m[:2], u[:2])
+            self.assertEqual(m[2:], [shortest((float(p) + float(q)) / 2) for p, q in zip(u[2:], v[2:])])
         # The records, an empty line, the 41 periods of the NGA list from 0.2 s to 2 s.
         self.assertEqual(done.stdout.count("\n"), 3 + 2 + 41 + 1)
         done = self.run_tool("--range", "0.2,2", tables=[

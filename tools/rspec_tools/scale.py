@@ -24,7 +24,8 @@ options:
                   status 1, naming the records, when a final factor falls
                   outside
   --scaled DIR    also write each table times its final factor as
-                  DIR/NAME.scaled.rotd.csv
+                  DIR/NAME.scaled.rotd.csv, and their mean, in the same
+                  layout, as DIR/mean.rotd.csv (for the picture)
   -o OUT.csv      write the factors to OUT.csv instead of standard output
   --force         replace existing output files (regular files only)
 
@@ -456,6 +457,28 @@ def scaled_text(record, factor):
     return "\n".join(out) + "\n"
 
 
+def scaled_mean(records, factors):
+    """The cell-by-cell arithmetic mean of the records' tables, each times
+    its factor, in their layout; None when their keys (header, dampings,
+    periods) differ.  A cell that is not finite in any table is nan."""
+    first = records[0]
+    keys = [f[:2] for f in first.fields]
+    if any(r.header != first.header or [f[:2] for f in r.fields] != keys for r in records):
+        return None
+    out = [first.header]
+    for row, key in enumerate(keys):
+        cells = list(key)
+        for col in range(2, len(first.fields[row])):
+            total = 0.0
+            for r, factor in zip(records, factors):
+                word = r.fields[row][col]
+                total += math.nan if word in NON_FINITE else float(word) * factor
+            value = total / len(records)
+            cells.append(shortest(value) if math.isfinite(value) else "nan")
+        out.append(",".join(cells))
+    return "\n".join(out) + "\n"
+
+
 def statement(measure, damping, fraction, t1, t2, pga):
     what = {"both": "psa_h1 and psa_h2, two spectra of the mean per record",
             "srss": "psa srss, sqrt(h1^2 + h2^2)"}.get(measure, "psa_" + measure)
@@ -481,7 +504,7 @@ def body(argv):
         if os.path.lexists(a.scaled) and not os.path.isdir(a.scaled):
             raise cli.Usage("--scaled: %s is not a folder" % a.scaled)
         if os.path.isdir(a.scaled):
-            for n in names:
+            for n in names + [os.path.join(a.scaled, "mean.rotd.csv")]:
                 outfile.check(n, a.force, inputs)
     target, target_unit = read_target(a.target)
     records = read_tables(a.tables)
@@ -495,6 +518,12 @@ def body(argv):
     fits, s, finals = factors(records, target_value, zero, a.fraction, a.fit)
     text = report(records, fits, s, finals, periods, target_value, zero, a.fraction)
     scaled = [(n, scaled_text(r, float(x))) for n, r, x in zip(names, records, finals)]
+    if scaled:
+        mean_text = scaled_mean(records, [float(x) for x in finals])
+        if mean_text is None:
+            notes.append("--scaled: no mean.rotd.csv, the tables' dampings or periods differ")
+        else:
+            scaled.append((os.path.join(a.scaled, "mean.rotd.csv"), mean_text))
 
     if scaled and not os.path.isdir(a.scaled):
         try:
