@@ -637,11 +637,15 @@ esac""")
 
     # Never more job slots than records; -j above 1024 refused.
     slots = os.path.join(env.tmp, "slots")
-    prog = fake(env, "slot-rspec", "echo \"$PARALLEL_JOBSLOT\" >>%s; RSPEC" % slots)
+    # (GNU parallel is the parent of the shell that runs the program.)
+    prog = fake(env, "slot-rspec", "tr '\\0' ' ' </proc/$(ps -o ppid= -p $PPID | tr -d ' ')"
+                "/cmdline >>%s; echo >>%s; RSPEC" % (slots, slots))
     p = env.run(["-j", "1024", "--out", os.path.join(env.tmp, "out3"), "--rspec", prog]
                 + good, timeout=120)
-    check(p.returncode == 0 and max(map(int, read(slots).split())) <= 2,
-          "-j 1024 on two records: %r %r" % (p.stderr[-200:], read(slots)))
+    words = read(slots).split("\n")[0].split()
+    check(p.returncode == 0 and any(w.endswith("/parallel") for w in words[:2])
+          and words[words.index("-j") + 1] in ("1", "2"),
+          "-j 1024 on two records: %r %r" % (p.stderr[-200:], words[:12]))
     p = env.run(["-j", "1025", "--out", os.path.join(env.tmp, "never")] + good)
     check(p.returncode == 2 and "1024" in p.stderr
           and not os.path.exists(os.path.join(env.tmp, "never")), "-j 1025 refused")
