@@ -7,9 +7,12 @@ usage: design_test.py PATH/TO/tools
 """
 
 import math
+import os
+import tempfile
 import unittest
 
 from toolcase import check_refusals, tool
+from rspec_tools.periods import NGA
 from rspec_tools.rspec_table import PERIODS
 
 
@@ -17,9 +20,10 @@ def target(*args):
     """{period text: (horizontal, vertical or None, in code range)}"""
     done = tool("design-spectrum", *args)
     assert done.returncode == 0, done.stderr
+    unit = {"g": "g", "m/s2": "ms-2"}.get(args[args.index("--unit") + 1], "gal") if "--unit" in args else "gal"
     lines = done.stdout.split("\n")
-    assert lines[0] == "period(s), Sa horizontal, Sa vertical, in code range", lines[0]
-    assert lines[-1] == "" and len(lines) == len(PERIODS) + 2, len(lines)
+    assert lines[0] == "period(s), Sa horizontal (%s), Sa vertical (%s), in code range" % (unit, unit), lines[0]
+    assert lines[-1] == "" and ("--periods" in args or len(lines) == len(PERIODS) + 2), len(lines)
     rows = {}
     for line in lines[1:-1]:
         p, h, v, inside = line.split(",")
@@ -95,11 +99,11 @@ class EuropeanCode(unittest.TestCase):
         # Ground A type 1, ag 0.4 g: the plateau (T = 0.3 s) is eta g, the
         # vertical plateau 1.08 eta g.
         cases = [
-            ("5", 1.0, 1.08),                # sqrt(10/10) = 1
-            ("10", 0.816497, 0.881816),      # sqrt(10/15) = sqrt(2/3); 1.08*0.816497
-            ("28", 0.550482, 0.594521),      # sqrt(10/33), just above the floor
-            ("30", 0.55, 0.594),             # sqrt(10/35) = 0.5345 < 0.55: the floor
-            ("60", 0.55, 0.594),
+            ("0.05", 1.0, 1.08),             # sqrt(10/10) = 1
+            ("0.10", 0.816497, 0.881816),    # sqrt(10/15) = sqrt(2/3); 1.08*0.816497
+            ("0.28", 0.550482, 0.594521),    # sqrt(10/33), just above the floor
+            ("0.30", 0.55, 0.594),           # sqrt(10/35) = 0.5345 < 0.55: the floor
+            ("0.60", 0.55, 0.594),
             ("0", 1.41421, 1.52735),         # sqrt(2); 1.08*sqrt(2)
         ]
         for damping, plateau, vertical in cases:
@@ -107,7 +111,7 @@ class EuropeanCode(unittest.TestCase):
             self.assertClose(rows["0.3000"][0], plateau, "damping %s" % damping)
             self.assertClose(rows["0.1000"][1], vertical, "vertical, damping %s" % damping)
         # eta also steepens the rising branch: 0.4 (1 + (0.05/0.15)(2.5*0.816497 - 1)).
-        rows = target("--ec8", "1,A,0.4", "--damping", "10", "--unit", "g")
+        rows = target("--ec8", "1,A,0.4", "--damping", "0.1", "--unit", "g")
         self.assertClose(rows["0.0500"][0], 0.538832, "rising branch, damping 10")
 
     def test_code_range_column_ends_at_4_s(self):
@@ -160,6 +164,50 @@ class TwoPeriodSpectrum(unittest.TestCase):
             self.assertTrue(all(r[1] is None and r[2] == "1" for r in rows.values()))
 
 
+class PeriodsAndOutput(unittest.TestCase):
+    def test_periods(self):
+        # Period 0 is the code's zero-period value: ag S (vertical avg) for the
+        # European spectrum, 0.4 SDS for the US one.
+        nga = target("--ec8", "1,B,0.4", "--periods", "nga", "--unit", "g")
+        self.assertEqual(len(nga), len(NGA))
+        self.assertEqual([float(p) for p in nga], list(NGA))
+        self.assertEqual(nga["0.0000"][:2], (0.48, 0.36))           # 0.4*1.2; 0.9*0.4
+        self.assertEqual(nga["20.0000"][2], "0")
+        listed = target("--asce7", "1.0,0.5,4", "--periods", "0,0.1,0.123456,0.75",
+                        "--unit", "g")
+        self.assertEqual(listed, {"0.0000": (0.4, None, "1"), "0.1000": (1.0, None, "1"),
+                                  "0.123456": (1.0, None, "1"),
+                                  "0.7500": (0.666667, None, "1")})  # 0.5/0.75
+
+    def test_output_file_and_force(self):
+        # -o: a new name is written; an existing file only with --force (the
+        # file a link leads to, the link kept); a FIFO or folder never.
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "t.csv")
+            old = os.path.join(d, "old.csv")
+            link = os.path.join(d, "link.csv")
+            fifo = os.path.join(d, "fifo")
+            for path in (old, link):
+                with open(old, "w") as f:
+                    f.write("old\n")
+            os.symlink("old.csv", link)
+            os.mkfifo(fifo)
+            args = ("--ec8", "1,B,0.2", "-o")
+            cases = [((out,), 0, ""), ((out,), 2, "exists (--force replaces it)"),
+                     ((out, "--force"), 0, ""), ((link,), 2, "exists"),
+                     ((link, "--force"), 0, ""),
+                     ((fifo, "--force"), 2, "a FIFO (--force replaces only a regular file"),
+                     ((d, "--force"), 2, "a folder")]
+            for more, status, message in cases:
+                done = tool("design-spectrum", *(args + more))
+                self.assertEqual((done.returncode, done.stdout), (status, ""), (more, done.stderr))
+                self.assertIn(message, done.stderr)
+            with open(old) as f:
+                self.assertTrue(f.read().startswith("period(s), Sa horizontal (gal)"))
+            self.assertTrue(os.path.islink(link))
+            self.assertEqual(sorted(os.listdir(d)), ["fifo", "link.csv", "old.csv", "t.csv"])
+
+
 class Refusals(unittest.TestCase):
     def test_one_line_and_status_2(self):
         cases = [
@@ -178,7 +226,20 @@ class Refusals(unittest.TestCase):
             (("--ec8", "1,B,0.2", "--scale", "-1"), "--scale must be a positive number"),
             (("--ec8", "1,B,0.2", "--unit", "kg"), "--unit must be gal, g or m/s2"),
             (("--ec8", "1,B,0.2", "--damping", "-5"), "--damping must be"),
-            (("--asce7", "1,0.5,4", "--damping", "10"), "--damping applies to --ec8 only"),
+            (("--asce7", "1,0.5,4", "--damping", "0.1"), "--damping applies to --ec8 only"),
+            # The damping is a fraction, as in every tool: 5 is a slip for 0.05.
+            (("--ec8", "1,B,0.2", "--damping", "5"), "a fraction of critical: 0.05 for 5 %"),
+            (("--ec8", "1,B,0.2", "--damping", "1"), "a fraction of critical: 0.05 for 5 %"),
+            # Accelerations in g: cm/s2 or a percentage given by mistake.
+            (("--ec8", "1,B,2.5"), "AG is 2.5 g, above 2 g"),
+            (("--asce7", "150,60,4"), "SDS is 150 g, above 5 g"),
+            (("--asce7", "1,6,8"), "SD1 is 6 g, above 5 g"),
+            # Numbers are read strictly, and a result must not overflow.
+            (("--ec8", "1,B,0.2", "--scale", "1_0"), "--scale must be a positive number"),
+            (("--ec8", "1,B,1_0"), "AG must be a positive number"),
+            (("--ec8", "1,B,0.2", "--scale", "1e308"), "the result overflows"),
+            (("--ec8", "1,B,0.2", "--periods", "0.5,0.2"), "the periods must increase strictly"),
+            (("--ec8", "1,B,0.2", "--periods", "0.1,x"), "'x' is not a period"),
             ((), "give one of"),
             (("--ec8", "1,B,0.2", "--asce7", "1,0.5,4"), "give one of"),
             (("--ec8", "1,B,0.2", "--gal"), "unknown option --gal"),

@@ -126,13 +126,36 @@ class Ratio(unittest.TestCase):
             ((table, target, "--range", "15.5,20"), "no period from 15.5 s to 20 s"),
             ((table,), "expected a table and a target"),
             ((table, target, "--range", "0.3,0.6", "--log"), "unknown option --log"),
+            # Numbers are read strictly: 1_0 is not 10, 1e400 is no double.
+            ((table, target, "--range", "0.3,1_0"), "must be a positive number, not '1_0'"),
+            ((table, target, "--range", "0.3,0.6", "--fraction", "1e400"), "--fraction must be"),
         ]
-        check_refusals(self, "spectrum-ratio", cases)
+        check_refusals(self, "spectrum-ratio", cases)  # status 2
         # Inputs that cannot be used: status 1, as in every tool.
+        lines = open(table).read().split("\n")
+        cut = self.write("cut.csv", "\n".join(lines[:21]) + "\n")             # up to 1.0 s
+        one = self.write("one.csv", "\n".join(lines[:1] + lines[4:5]) + "\n")  # 0.2 s alone
+        swapped = self.write("swapped.csv", "\n".join(lines[:5] + [lines[6], lines[5]] + lines[7:]))
+        twice = self.write("twice.csv", "\n".join(lines[:5] + [lines[5], lines[5]] + lines[7:]))
+        underscore = self.write("underscore.csv", "period(s), Sa horizontal, Sa vertical\n"
+                                "0.05, 1_00, 50\n15, 100, 50\n")
+        short = self.write("short.csv", "period(s), Sa horizontal, Sa vertical\n"
+                           "0.1, 100, 50\n1.11, 100, 50\n")
+        tiny = self.write("tiny.csv", "period(s), Sa horizontal, Sa vertical\n"
+                          "0.05, 1e-310, 50\n15, 1e-310, 50\n")
         cases = [
+            # A range the table or the target does not cover end to end.
+            ((cut, target, "--range", "0.2,2"), "periods (0.05 s to 1 s) do not cover the range"),
+            ((one, target, "--range", "0.2,2"), "periods (0.2 s to 0.2 s) do not cover"),
             ((table, target, "--range", "0.05,0.3"), "does not reach the period 0.0500 s"),
+            ((table, short, "--range", "0.3,1.14"), "does not reach the period 1.1400 s"),
+            # Periods out of order are not a table.
+            ((swapped, target, "--range", "0.3,0.6"), "line 7: the periods must increase strictly"),
+            ((twice, target, "--range", "0.3,0.6"), "line 7: the periods must increase strictly"),
+            ((table, underscore, "--range", "0.3,0.6"), "'1_00' is not a number"),
+            ((table, tiny, "--range", "0.3,0.6"), "the ratio at 0.3000 s overflows"),
             ((table, zero, "--range", "0.3,0.6"), "the target is 0 at 0.5000 s"),
-            ((table, unsorted, "--range", "0.3,0.6"), "line 3: the periods must be above 0 and"),
+            ((table, unsorted, "--range", "0.3,0.6"), "line 3: the periods must increase strictly"),
             ((target, target, "--range", "0.3,0.6"), "not a spectrum table"),
             ((table, table, "--range", "0.3,0.6"), "not a target spectrum"),
             ((table, "no-such.csv", "--range", "0.3,0.6"), "cannot read no-such.csv"),

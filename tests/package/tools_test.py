@@ -85,9 +85,14 @@ class Tools(unittest.TestCase):
             ("design-spectrum", ("--ec", "1,A,0.2"), 2, "unknown option --ec"),
             ("spectrum-ratio", ratio + ("--frac", "0.9"), 2, "unknown option --frac"),
             ("spectrum-ratio", ratio + ("extra",), 2, "expected a table and a target"),
+            # 2: numbers read strictly (Python's float() takes "0_9" and "inf")
+            ("plot-spectrum", (self.table, self.out("f.png"), "--target", self.target,
+                               "--fraction", "0_9"), 2, "--fraction must be a positive number"),
+            ("plot-spectrum", (self.table, self.out("g.png"), "--range", "0.2,infinity"), 2,
+             "--range must be a positive number"),
             # 2: a system error on the tool's own output
             ("plot-spectrum", (self.table, self.out("d.png"), "--script", missing), 2,
-             "cannot write the script %s" % missing),
+             "cannot write %s: No such file or directory (the script)" % missing),
             ("design-spectrum", ("--ec8", "1,A,0.2", "-o", missing), 2,
              "cannot write %s" % missing),
         ]
@@ -107,7 +112,8 @@ class Tools(unittest.TestCase):
 
     def ylabels(self, table, *args):
         script = self.out("plot.gp")
-        done = tool("plot-spectrum", table, self.out("plot.png"), "--script", script, *args)
+        done = tool("plot-spectrum", table, self.out("plot.png"), "--script", script, "--force",
+                    *args)
         self.assertIn(done.returncode, (0, 1) if shutil.which("gnuplot") is None else (0,),
                       done.stderr)
         with open(script) as f:

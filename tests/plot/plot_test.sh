@@ -217,6 +217,96 @@ run badtarget "$work/sample.csv" "$work/badtarget.png" --target "$work/sample.cs
 [ "$(status badtarget)" = 1 ] && grep -q "sample.csv: not a target spectrum" "$work/badtarget.err" || fail "badtarget: $(cat "$work/badtarget.err")"
 [ -e "$work/badadd.png" ] || [ -e "$work/badtarget.png" ] && fail "refused, but an image was written"
 
+# Periods out of order are not a table (rows swapped, a period twice).
+awk 'NR == 8 { held = $0; next } { print } NR == 8 + 1 { print held }' "$work/sample.csv" >"$work/swapped.csv"
+refuse swapped "swapped.csv: line 9: the periods must increase strictly (0.3500 after 0.4)" "$work/swapped.csv"
+awk '{ print } NR == 8 { print }' "$work/sample.csv" >"$work/twice.csv"
+refuse twice "twice.csv: line 9: the periods must increase strictly" "$work/twice.csv"
+
+# Outputs: a picture reaches its name whole or not at all, never over an
+# input, over an existing file only with --force, over nothing but a file.
+# expect_refused NAME STATUS MESSAGE: the status, and one line naming the tool.
+expect_refused() {
+  [ "$(status "$1")" = "$2" ] || fail "$1: status $(status "$1"), expected $2: $(cat "$work/$1.err")"
+  [ "$(wc -l <"$work/$1.err")" = 1 ] && grep -q "^plot-spectrum: .*$3" "$work/$1.err" \
+    || fail "$1: message '$(cat "$work/$1.err")' lacks '$3'"
+}
+out=$work/out
+mkdir "$out"
+cp "$work/sample.csv" "$out/tab.csv"
+cp "$work/low.csv" "$out/low.csv"
+before=$(cksum "$out/tab.csv" "$out/low.csv" | cut -d' ' -f1,2)
+run overinput "$out/tab.csv" "$out/tab.csv" --format png
+expect_refused overinput 2 "tab.csv: is the input .*tab.csv"
+run overinput-force "$out/tab.csv" "$out/tab.csv" --format png --force
+expect_refused overinput-force 2 "is the input"
+run scriptinput "$out/tab.csv" "$out/s.png" --script "$out/tab.csv" --force
+expect_refused scriptinput 2 "tab.csv: is the input"
+run addinput "$out/tab.csv" "$out/low.csv" --add "$out/low.csv" --format png --force
+expect_refused addinput 2 "low.csv: is the input"
+[ "$(cksum "$out/tab.csv" "$out/low.csv" | cut -d' ' -f1,2)" = "$before" ] || fail "an input table was written over"
+# --force: an existing picture or script is replaced only with it.
+run first "$out/tab.csv" "$out/p.png" --script "$out/p.gp"
+expect_image first "$out/p.png" png 900x1200
+run again "$out/tab.csv" "$out/p.png"
+expect_refused again 2 "p.png: exists (--force replaces it)"
+run againscript "$out/tab.csv" "$out/q.png" --script "$out/p.gp"
+expect_refused againscript 2 "p.gp: exists (--force replaces it)"
+run forced "$out/tab.csv" "$out/p.png" --script "$out/p.gp" --force --size 640x960
+expect_image forced "$out/p.png" png 640x960
+mkfifo "$out/fifo.png"
+run fifo "$out/tab.csv" "$out/fifo.png" --force
+expect_refused fifo 2 "fifo.png: a FIFO (--force replaces only a regular file"
+run same "$out/tab.csv" "$out/r.png" --script "$out/r.png"
+expect_refused same 2 "the script and the picture are the same file"
+# A picture cut short: gnuplot killed at the file size limit (SIGXFSZ), and a
+# gnuplot that ends with status 0 after a cut write (as on a full disk).
+cp "$out/p.png" "$out/kept.png"
+run_limited() { (ulimit -f 8; run "$@"); }
+run_limited fsize "$out/tab.csv" "$out/big.png"
+expect_refused fsize 2 "cannot write .*big.png: gnuplot ended by signal SIGXFSZ"
+run_limited fsize-force "$out/tab.csv" "$out/kept.png" --force
+expect_refused fsize-force 2 "kept.png: gnuplot ended by signal SIGXFSZ"
+cmp -s "$out/p.png" "$out/kept.png" || fail "fsize-force: the picture replaced was not kept whole"
+mkdir "$work/fake"
+{
+  echo '#!/bin/sh'
+  echo '# gnuplot on a full disk: the picture cut at 8192 bytes, status 0.'
+  echo "to=\$(sed -n \"s/^set output '\\(.*\\)'\$/\\1/p\")"
+  echo "head -c 8192 '$out/p.png' >\"\$to\""
+} >"$work/fake/gnuplot"
+chmod +x "$work/fake/gnuplot"
+PATH=$work/fake:$PATH run cut "$out/tab.csv" "$out/cut.png"
+expect_refused cut 2 "cannot write .*cut.png: the picture gnuplot wrote is cut short"
+PATH=$work/fake:$PATH run cut-svg "$out/tab.csv" "$out/cut.svg"
+expect_refused cut-svg 2 "cut.svg: the picture gnuplot wrote is cut short"
+# A read-only folder, unprivileged: as root, run as nobody where nobody can.
+mkdir "$work/ro"
+if [ "$(id -u)" != 0 ]; then
+  chmod 555 "$work/ro"
+  run readonly "$out/tab.csv" "$work/ro/x.png"
+  expect_refused readonly 2 "cannot write .*ro/x.png: Permission denied"
+elif command -v setpriv >/dev/null && chmod 755 "$work" "$out" && chmod 644 "$out/tab.csv" \
+    && setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'test -x "$1" && test -r "$2"' - "$tool" "$out/tab.csv"; then
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$tool" "$out/tab.csv" "$work/ro/x.png" \
+    >"$work/readonly.out" 2>"$work/readonly.err"
+  echo $? >"$work/readonly.rc"
+  expect_refused readonly 2 "cannot write .*ro/x.png: Permission denied"
+else
+  echo "skipped: the read-only folder case (as root, and nobody cannot run the tool here)"
+fi
+# A small tmpfs that fills up (root only).
+if [ "$(id -u)" = 0 ] && mkdir "$work/full" && mount -t tmpfs -o size=8k tmpfs "$work/full" 2>/dev/null; then
+  run tmpfs "$out/tab.csv" "$work/full/x.png"
+  expect_refused tmpfs 2 "cannot write .*full/x.png"
+  [ -z "$(ls -A "$work/full")" ] || fail "tmpfs: left $(ls -A "$work/full")"
+  umount "$work/full"
+else
+  echo "skipped: the full tmpfs case (it needs root to mount one)"
+fi
+[ "$(ls -A "$out" | tr '\n' ' ')" = "fifo.png kept.png low.csv p.gp p.png tab.csv " ] \
+  || fail "outputs: a refused or failed output left something: $(ls -A "$out" | tr '\n' ' ')"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1

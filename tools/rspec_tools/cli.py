@@ -103,14 +103,47 @@ def main(prog, body, argv=None):
         return exits.FAILED
 
 
+# A number as the tools read one, in an option or a table: decimal digits
+# with an optional sign, point and exponent; no blanks, no underscores (which
+# Python's float() would take: "1_0" is not 10), no words (inf, nan).
+NUMBER = re.compile(r"[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?")
+
+
+def number(text):
+    """TEXT as a finite float, or None where it is not a number or its value
+    is beyond a double (1e400)."""
+    if not NUMBER.fullmatch(text):
+        return None
+    value = float(text)
+    return value if math.isfinite(value) else None
+
+
 def positive(text, what):
     """A finite number above 0, or Usage with a message naming WHAT."""
-    try:
-        value = float(text)
-    except ValueError:
-        value = math.nan
-    if not (math.isfinite(value) and value > 0.0):
+    value = number(text.strip())
+    if value is None or value <= 0.0:
         raise Usage("%s must be a positive number, not %r" % (what, text))
+    return value
+
+
+DAMPING_HINT = "a fraction of critical: 0.05 for 5 %"
+
+
+def damping(text, what="--damping"):
+    """A damping ratio in [0, 1), or Usage with the hint that it is a
+    fraction."""
+    value = number(text.strip())
+    if value is None or not 0.0 <= value < 1.0:
+        raise Usage("%s must be from 0 up to (not including) 1, %s; not %r"
+                    % (what, DAMPING_HINT, text))
+    return value
+
+
+def finite(value, what):
+    """VALUE where it is finite, else Usage: a number that overflows a result
+    (1e308 times 3) is refused, never written as inf."""
+    if not math.isfinite(value):
+        raise Usage("%s is too large: the result overflows" % what)
     return value
 
 

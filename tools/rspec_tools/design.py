@@ -1,48 +1,62 @@
-"""Write a design (target) spectrum at the periods of rspec's table.
+"""Write a design (target) spectrum, at the periods of rspec's table or others.
 
-usage: design-spectrum --ec8 TYPE,GROUND,AG [--damping XI] [options]
+usage: design-spectrum --ec8 TYPE,GROUND,AG [--damping H] [options]
        design-spectrum --asce7 SDS,SD1,TL [options]
-options: [--scale F] [--unit gal|g|m/s2] [-o FILE]
+options: [--periods nga|table|LIST] [--scale F] [--unit gal|g|m/s2]
+         [-o FILE [--force]]
 
 --ec8 TYPE,GROUND,AG   elastic spectrum of the European seismic code
     (EN 1998-1, 3.2.2.2 horizontal and 3.2.2.3 vertical): TYPE 1 or 2,
     GROUND A, B, C, D or E, AG the design ground acceleration on rock in g
-    (already multiplied by the importance factor).  --damping XI is the
-    viscous damping in percent (default 5); it sets the correction
-    eta = max(0.55, sqrt(10 / (5 + XI))) of both components.
+    (already multiplied by the importance factor; above 2 g is refused as a
+    slip).  --damping H is the viscous damping as a fraction of critical
+    (default 0.05, as in every tool); it sets the correction
+    eta = max(0.55, sqrt(10 / (5 + 100 H))) of both components.
     The code defines these spectra up to 4 s.  The rows beyond 4 s hold the
     formula's values all the same, marked 0 in the last column; plot-spectrum
     draws that part of the target with a thinner, sparser dash.
 --asce7 SDS,SD1,TL     two-period design spectrum of the US building code
-    (ASCE/SEI 7, 11.4.6), SDS and SD1 in g, TL in seconds.  That form
-    defines no vertical spectrum: the vertical column is left empty.
+    (ASCE/SEI 7, 11.4.6), SDS and SD1 in g (above 5 g is refused as a
+    slip), TL in seconds.  That form defines no vertical spectrum: the
+    vertical column is left empty.
+--periods nga|table|LIST  the periods of the rows: table (the default), the
+                       300 periods of rspec's table, 0.05 s to 15.00 s in
+                       steps of 0.05 s; nga, period 0 and the 111 periods
+                       of rspec-rotd's default list (0.01 s to 20 s); or
+                       LIST, periods in seconds separated by commas,
+                       increasing.  At period 0 the spectra give the code's
+                       zero-period value: ag S (the vertical avg) for the
+                       European code, 0.4 SDS for the US one.
 --scale F              multiplies the whole target (for example 1.5 for the
                        risk-targeted maximum considered earthquake)
 --unit gal|g|m/s2      unit of the values (default gal = cm/s2;
                        1 g = 980.665 cm/s2); use the record's unit
--o FILE                write to FILE instead of standard output
+-o FILE                write to FILE instead of standard output; an existing
+                       FILE is replaced only with --force (and only a
+                       regular file, or the file a link leads to)
 
-Output: CSV, the header "period(s), Sa horizontal, Sa vertical, in code
-range", then one row for each of the table's 300 periods, 0.05 s to 15.00 s
-in steps of 0.05 s.  The last column is 1 where the code defines the
-spectrum and 0 beyond.
+Output: CSV, the header "period(s), Sa horizontal (U), Sa vertical (U), in
+code range" where U names the unit (gal, g, or ms-2 for m/s2), then one row
+for each period.  The last column is 1 where the code defines the spectrum
+and 0 beyond.
 
 Exit status: 0 written; 1 (not used); 2 bad usage, or the output file
 could not be written (one line on standard error).
 """
 
 import math
-import os
 import sys
-import tempfile
 
-from . import cli
+from . import cli, outfile
 from .cli import positive
+from .periods import NGA, period_list
 from .rspec_table import PERIODS
 from .target_table import render
 
 PROG = "design-spectrum"
 G_IN = {"gal": 980.665, "g": 1.0, "m/s2": 9.80665}
+# The unit as the header names it (the records' own words).
+UNIT_WORD = {"gal": "gal", "g": "g", "m/s2": "ms-2"}
 
 # EN 1998-1 Tables 3.2 and 3.3: S, TB, TC, TD for each ground type.
 EC8_HORIZONTAL = {
@@ -54,6 +68,9 @@ EC8_HORIZONTAL = {
 # Table 3.4: avg/ag, TB, TC, TD of the vertical spectrum.
 EC8_VERTICAL = {1: (0.90, 0.05, 0.15, 1.0), 2: (0.45, 0.05, 0.15, 1.0)}
 EC8_LAST_PERIOD = 4.0
+# Larger inputs than these are slips (a percentage or cm/s2 for g).
+MAX_AG = 2.0
+MAX_SDS = 5.0
 
 
 def items(text, option, names):
@@ -65,8 +82,9 @@ def items(text, option, names):
 
 
 def eta(damping):
-    """Damping correction of EN 1998-1 (3.6), damping in percent."""
-    return max(0.55, math.sqrt(10.0 / (5.0 + damping)))
+    """Damping correction of EN 1998-1 (3.6) for DAMPING a fraction of
+    critical (the code's formula takes it in percent)."""
+    return max(0.55, math.sqrt(10.0 / (5.0 + 100.0 * damping)))
 
 
 def ec8_shape(t, a, tb, tc, td, plateau):
@@ -82,34 +100,42 @@ def ec8_shape(t, a, tb, tc, td, plateau):
     return a * plateau * tc * td / (t * t)
 
 
-def ec8(text, damping):
+def below(value, limit, what, example):
+    if value > limit:
+        raise cli.Usage("%s is %g g, above %g g: a slip? (in g, e.g. %s)"
+                        % (what, value, limit, example))
+    return value
+
+
+def ec8(text, damping, periods):
     kind, ground, ag = items(text, "--ec8", ("TYPE", "GROUND", "AG"))
     if kind not in ("1", "2"):
         raise cli.Usage("--ec8: spectrum type must be 1 or 2, not %r" % kind)
     table = EC8_HORIZONTAL[int(kind)]
     if ground.upper() not in table:
         raise cli.Usage("--ec8: ground type must be A, B, C, D or E, not %r" % ground)
-    ag = positive(ag, "--ec8: AG")
+    ag = below(positive(ag, "--ec8: AG"), MAX_AG, "--ec8: AG", "0.25")
     s, tb, tc, td = table[ground.upper()]
     ratio, vtb, vtc, vtd = EC8_VERTICAL[int(kind)]
     e = eta(damping)
     rows = []
-    for t in PERIODS:
+    for t in periods:
         rows.append((t, ec8_shape(t, ag * s, tb, tc, td, 2.5 * e),
                      ec8_shape(t, ratio * ag, vtb, vtc, vtd, 3.0 * e),
                      t <= EC8_LAST_PERIOD + 1e-9))
     return rows
 
 
-def asce7(text):
+def asce7(text, periods):
     sds, sd1, tl = items(text, "--asce7", ("SDS", "SD1", "TL"))
-    sds, sd1, tl = (positive(sds, "--asce7: SDS"), positive(sd1, "--asce7: SD1"),
-                    positive(tl, "--asce7: TL"))
+    sds = below(positive(sds, "--asce7: SDS"), MAX_SDS, "--asce7: SDS", "1.0")
+    sd1 = below(positive(sd1, "--asce7: SD1"), MAX_SDS, "--asce7: SD1", "0.6")
+    tl = positive(tl, "--asce7: TL")
     t0, ts = 0.2 * sd1 / sds, sd1 / sds
     if tl <= ts:
         raise cli.Usage("--asce7: TL (%g s) must be longer than TS = SD1/SDS (%g s)" % (tl, ts))
     rows = []
-    for t in PERIODS:
+    for t in periods:
         if t < t0:
             sa = sds * (0.4 + 0.6 * t / t0)
         elif t <= ts:
@@ -126,58 +152,43 @@ def parse_args(argv):
     p = cli.Parser(PROG, __doc__.split("\n\n", 1)[1])
     p.add_argument("--ec8", metavar="TYPE,GROUND,AG")
     p.add_argument("--asce7", metavar="SDS,SD1,TL")
-    p.add_argument("--damping", metavar="XI")
+    p.add_argument("--damping", metavar="H")
+    p.add_argument("--periods", default="table", metavar="nga|table|LIST")
     p.add_argument("--scale", default="1", metavar="F")
     p.add_argument("--unit", default="gal", metavar="gal|g|m/s2")
     p.add_argument("-o", metavar="FILE", dest="o")
+    p.add_argument("--force", action="store_true")
     a = p.parse(argv)
+    if a.o is not None:
+        outfile.check(a.o, a.force)
     if (a.ec8 is None) == (a.asce7 is None):
         raise cli.Usage("give one of --ec8 TYPE,GROUND,AG and --asce7 SDS,SD1,TL")
     if a.unit not in G_IN:
         raise cli.Usage("--unit must be gal, g or m/s2, not %r" % a.unit)
-    text = "5" if a.damping is None else a.damping
-    try:
-        damping = float(text)
-    except ValueError:
-        damping = math.nan
-    if not (math.isfinite(damping) and damping >= 0.0):
-        raise cli.Usage("--damping must be a percentage of 0 or more, not %r" % text)
     if a.asce7 is not None and a.damping is not None:
         raise cli.Usage("--damping applies to --ec8 only")
-    a.damping = damping
+    a.damping = cli.damping("0.05" if a.damping is None else a.damping)
+    if a.periods == "table":
+        a.periods = PERIODS
+    elif a.periods == "nga":
+        a.periods = NGA
+    else:
+        a.periods = period_list(a.periods)
     a.scale = positive(a.scale, "--scale")
     return a
 
 
-def write(path, text):
-    """Write PATH whole or not at all: a temporary file beside it, renamed."""
-    folder = os.path.dirname(os.path.abspath(path))
-    try:
-        fd, tmp = tempfile.mkstemp(prefix=".design-spectrum-", dir=folder)
-    except OSError as e:
-        raise cli.OutputError("cannot write %s: %s" % (path, e.strerror))
-    try:
-        with os.fdopen(fd, "w") as f:
-            f.write(text)
-        mask = os.umask(0)
-        os.umask(mask)
-        os.chmod(tmp, 0o666 & ~mask)
-        os.replace(tmp, path)
-    except OSError as e:
-        raise cli.OutputError("cannot write %s: %s" % (path, e.strerror))
-    finally:
-        if os.path.exists(tmp):
-            os.unlink(tmp)
-
-
 def body(argv):
     a = parse_args(argv)
-    rows = ec8(a.ec8, a.damping) if a.ec8 else asce7(a.asce7)
-    text = render(rows, a.scale * G_IN[a.unit])
+    rows = ec8(a.ec8, a.damping, a.periods) if a.ec8 else asce7(a.asce7, a.periods)
+    factor = a.scale * G_IN[a.unit]
+    for t, h, v, _ in rows:
+        cli.finite(h * factor if v is None else max(h, v) * factor, "--scale %g" % a.scale)
+    text = render(rows, factor, UNIT_WORD[a.unit])
     if a.o is None:
         sys.stdout.write(text)
     else:
-        write(a.o, text)
+        outfile.place(a.o, text, a.force)
 
 
 def main(argv=None):

@@ -39,11 +39,11 @@ be written.
 import os
 import re
 import shutil
+import signal
 import subprocess
-import tempfile
 
-from . import cli
-from .rotd_table import is_rotd_header, read_rotd
+from . import cli, outfile
+from .rotd_table import MEASURES, column_index, is_rotd_header, one_damping, read_rotd
 from .rspec_table import COLUMNS, PERIODS, read_table
 from .target_table import read_target
 from .textfile import NotATable, text_lines
@@ -86,7 +86,16 @@ def parse_args(argv):
     p.add_argument("--target")
     p.add_argument("--fraction")
     p.add_argument("--range")
+    p.add_argument("--loglog", action="store_true")
+    p.add_argument("--measure")
+    p.add_argument("--damping")
+    p.add_argument("--force", action="store_true")
     a = p.parse(argv, intermixed=True)
+    a.log = a.log or a.loglog
+    if a.measure is not None and a.measure not in MEASURES:
+        raise cli.Usage("--measure must be one of %s, not %r" % (", ".join(MEASURES), a.measure))
+    if a.damping is not None:
+        a.damping = cli.damping(a.damping)
     if len(a.files) != 2:
         raise cli.Usage("expected a table and an output file (usage: %s TABLE.csv "
                         "OUT.png|OUT.svg [options]; %s --help says more)" % (PROG, PROG))
@@ -99,7 +108,7 @@ def parse_args(argv):
             raise cli.Usage("--size must be WIDTHxHEIGHT, at least 200x300")
         a.size = (int(m.group(1)), int(m.group(2)))
     if a.labels is None:
-        a.labels = ["component 1", "component 2", "component 3"]
+        a.labels = None
     else:
         a.labels = a.labels.split(",")
         if len(a.labels) != 3:
@@ -129,8 +138,14 @@ class Figure:
     (y label, [(column, label, colour)]), and which panel is the
     acceleration's (where a target goes), or None."""
 
-    def __init__(self, rows, panels, sa_panel):
+    def __init__(self, rows, panels, sa_panel, unit=None):
         self.rows, self.panels, self.sa_panel = rows, panels, sa_panel
+        # The unit its values are in (gal, g, ms-2), where known.
+        self.unit = unit
+        # A RotD table's: the target's horizontal spectrum alone, and the
+        # measure each added table draws (one line).
+        self.horizontal_only = False
+        self.measure = None
 
 
 def line_ranges(numbers):
@@ -165,6 +180,9 @@ def warn_gaps(path, gaps, rows, log_axis, names):
 
 
 def rspec_figure(path, a):
+    for option, value in (("--measure", a.measure), ("--damping", a.damping)):
+        if value is not None:
+            raise cli.Usage("%s is for a table of rspec-rotd; %s is rspec's table" % (option, path))
     rows, gaps = read_table(path)
     warn_gaps(path, gaps, rows, a.log, COLUMNS)
     units = AXIS_UNITS[UNIT_WORDS[a.unit] if a.unit else "record unit"]
@@ -172,43 +190,65 @@ def rspec_figure(path, a):
     for n, (sym, name) in enumerate((("Sa", "absolute acceleration"),
                                      ("Sv", "relative velocity"),
                                      ("Sd", "relative displacement"))):
-        series = [(3 * n + c + 1, a.labels[c], COLOURS[c]) for c in range(3)]
+        labels = a.labels or ["component 1", "component 2", "component 3"]
+        series = [(3 * n + c + 1, labels[c], COLOURS[c]) for c in range(3)]
         panels.append(("%s, %s (%s)" % (sym, name, units[n]), series))
-    return Figure(rows, panels, 0)
+    return Figure(rows, panels, 0, UNIT_WORDS[a.unit] if a.unit else None)
+
+
+# What a RotD table's picture draws, of the columns it holds.
+ROTD_LINES = (("h1", None), ("h2", None), ("rotd50", "RotD50"), ("rotd100", "RotD100"))
 
 
 def rotd_figure(path, a):
+    """The figure of a RotD table: h1, h2, RotD50 and RotD100 (those it
+    holds) at one damping, on a logarithmic period axis (its periods are
+    log-spaced), period 0 marked as PGA."""
     table = read_rotd(path)
     if a.unit is not None:
         raise cli.Usage("--unit is for rspec's table: %s names its unit (%s)"
                         % (path, table.unit))
-    damping, rows = table.blocks[0]
-    if len(table.blocks) > 1:
-        cli.warn(PROG, "%s holds %d dampings; drawn: the first, %r"
-                 % (path, len(table.blocks), damping))
-    gaps = [(n, table.columns[k], "nan") for n, r in enumerate(rows, start=2)
+    damping, block = one_damping(table, path, a.damping)
+    chosen = [(column_index(table, name), label or (a.labels[n] if a.labels else name), name)
+              for n, (name, label) in enumerate(ROTD_LINES)]
+    chosen = [c for c in chosen if c[0] is not None]
+    if not chosen:
+        raise NotATable("%s: none of the columns h1, h2, rotd50, rotd100" % path)
+    rows = [[r[0]] + [r[k + 1] for k, _, _ in chosen] for r in block]
+    gaps = [(n, chosen[k][2], "nan") for n, r in enumerate(rows, start=2)
             for k, v in enumerate(r[1:]) if v is None]
-    warn_gaps(path, gaps, rows, a.log, table.columns)
+    warn_gaps(path, gaps, rows, False, [c[2] for c in chosen])
     sym, name, kind = QUANTITY_NAMES[table.quantity]
-    labels = a.labels + ["geometric mean"] + ["RotD%s" % p for p in table.percentiles]
-    series = [(k + 1, labels[k], COLOURS[k % len(COLOURS)]) for k in range(len(table.columns))]
+    series = [(k + 1, label, COLOURS[k % len(COLOURS)]) for k, (_, label, _) in enumerate(chosen)]
     label = "%s, %s, damping %g (%s)" % (sym, name, damping, AXIS_UNITS[table.unit][kind])
-    return Figure(rows, [(label, series)], 0 if kind == 0 else None), table
+    unit = table.unit if table.unit != "record unit" else None
+    figure = Figure(rows, [(label, series)], 0 if kind == 0 else None, unit)
+    figure.horizontal_only = True
+    return figure, table, damping
 
 
 def read_figure(path, a):
     """The figure of the first table, and a reader of added tables that
-    checks they are of the same kind."""
+    checks they are of the same kind: an added rspec table gives its rows, an
+    added RotD table the rows of its --measure (rotd50 by default)."""
     lines = text_lines(path, "spectrum table")
     if lines and is_rotd_header(lines[0]):
-        figure, first = rotd_figure(path, a)
+        a.log = True
+        figure, first, damping = rotd_figure(path, a)
+        measure = a.measure or "rotd50"
+        figure.measure = measure
 
         def more(other):
             t = read_rotd(other)
-            if (t.quantity, t.unit, t.columns) != (first.quantity, first.unit, first.columns):
-                raise NotATable("%s: not a table like %s (another quantity, unit or columns)"
-                                % (other, path))
-            return t.blocks[0][1]
+            if (t.quantity, t.unit) != (first.quantity, first.unit):
+                raise NotATable("%s: not a table like %s (%s in %s, not %s in %s)"
+                                % (other, path, t.quantity, t.unit, first.quantity, first.unit))
+            k = column_index(t, measure)
+            if k is None:
+                raise NotATable("%s: no column %s (--measure)" % (other, measure))
+            rows = one_damping(t, other, damping)[1]
+            # The measure in each of the figure's columns: drawn once, grey.
+            return [[r[0]] + [r[k + 1]] * len(figure.rows[0][1:]) for r in rows]
         return figure, more
 
     def more(other):
@@ -220,14 +260,15 @@ def read_figure(path, a):
 
 # ---------------------------------------------------------------- the script
 
-def series_blocks(rows, column, log_axis):
+def series_blocks(rows, column, log_axis, log_values=False):
     """gnuplot data for one line: runs of points separated by a blank line,
     so that a missing value breaks the line instead of being bridged.  Points
-    with no neighbour in their run are returned apart, to be drawn as dots."""
+    with no neighbour in their run are returned apart, to be drawn as dots.
+    A logarithmic axis leaves out what it cannot show (0 and below)."""
     runs, run = [], []
     for r in rows:
         p, v = r[0], r[column]
-        if p is None or v is None or (log_axis and p <= 0.0):
+        if p is None or v is None or (log_axis and p <= 0.0) or (log_values and v <= 0.0):
             if run:
                 runs.append(run)
             run = []
@@ -248,14 +289,18 @@ def quote(s):
     return "'" + s.replace("'", "''") + "'"
 
 
-def target_blocks(target, col):
+def target_blocks(target, col, log_axis=False, log_values=False):
     """gnuplot data for one target line: the runs inside the code's range and
     the runs beyond it.  A run beyond starts at the last point inside, so that
-    the two meet; a missing value breaks the line."""
+    the two meet; a missing value (or one a logarithmic axis cannot show)
+    breaks the line."""
+    def missing(r):
+        return r[col] is None or (log_axis and r[0] <= 0.0) or (log_values and r[col] <= 0.0)
+
     runs = {True: [], False: []}
     last = None
     for a, b in zip(target, target[1:]):
-        if a[col] is None or b[col] is None:
+        if missing(a) or missing(b):
             last = None
             continue
         inside = a[3] and b[3]
@@ -272,7 +317,10 @@ def target_blocks(target, col):
 # dashed and its fraction dotted; beyond the code's range both keep their
 # pattern in a faded colour, so that "beyond code range" and "0.9 x target"
 # differ in pattern and in colour.
-ADDED = "lw 1 lc rgb '#b4b4b4'"
+ADDED_COLOUR = "lc rgb '#b4b4b4'"
+ADDED = "lw 1 " + ADDED_COLOUR
+MEASURE_NAMES = {"rotd100": "RotD100", "rotd50": "RotD50", "gm": "geometric mean",
+                 "h1": "h1", "h2": "h2"}
 TARGET_COLOURS = ("#000000", COLOURS[2])
 FADED_COLOURS = ("#a6a6a6", "#a9d5bc")
 TARGET_NAMES = ("target, horizontal", "target, vertical")
@@ -280,15 +328,15 @@ DASHES, DOTS = "dt (10,4) lw 2.5", "dt (1,2.5) lw 2.5"
 RANGE_FILL = "#e6e6e6"
 
 
-def layers_sa(a, target):
+def layers_sa(a, target, components=(0, 1)):
     """(plot item, legend title or None) of the acceleration panel beyond the
     table's own lines: the target, its fraction, and the legend entries of
     the target's part beyond the code's range and of the period range."""
     items = []
     if target is not None:
-        for c in (0, 1):
-            blocks = [(name, block) for name, block in zip("IB", target_blocks(target, c + 1))
-                      if block]
+        for c in components:
+            blocks = [(name, block) for name, block in
+                      zip("IB", target_blocks(target, c + 1, a.log, a.loglog)) if block]
             layers = [(DASHES, "$2", TARGET_NAMES[c])]
             if a.fraction is not None:
                 layers.append((DOTS, "$2*%r" % a.fraction,
@@ -311,8 +359,8 @@ def layers_sa(a, target):
 def key_rows(titles, width):
     """Rows the legend of TITLES takes in a panel of an image WIDTH pixels
     wide, counting on at most as many columns as gnuplot fits (a generous
-    7.5 pixels a character for the 11-point font)."""
-    column = (max(len(t) for t in titles) + 7) * 7.5
+    9 pixels a character for the 11-point font)."""
+    column = (max(len(t) for t in titles) + 7) * 9.0
     columns = max(1, int((width - 126) / column))
     return -(-len(titles) // columns)
 
@@ -324,32 +372,62 @@ def gnuplot_script(figure, out, a, added=(), target=None):
         term = "pngcairo size %d,%d font 'Sans,11' noenhanced" % (width, height)
     else:
         term = "svg size %d,%d font 'Sans,11' noenhanced background '#ffffff'" % (width, height)
-    # The legend counts the added records (each draws a line per column).
+    # The legend counts the added records (each draws a line per column, or
+    # the one line of its measure for RotD tables).
     added_title = "%d added record%s" % (len(added), "" if len(added) == 1 else "s")
+    if figure.measure:
+        added_title += " (%s)" % MEASURE_NAMES[figure.measure]
     columns_all = [k for _, series in figure.panels for k, _, _ in series]
+    added_columns = columns_all[:1] if figure.measure else columns_all
+    components = (1,) if figure.horizontal_only else (1, 2)
+    if target is None or figure.sa_panel is None:
+        target = None
+    # Period 0 (the peak ground acceleration) on a logarithmic axis: a mark
+    # half the smallest period to the left, labelled PGA.
+    positive = [r[0] for r in rows if r[0] is not None and r[0] > 0.0]
+    zero = [r for r in rows if r[0] == 0.0] + [r for r in target or () if r[0] == 0.0]
+    x_pga = min(positive) / 2 if a.log and zero and positive else None
     s = []
+
+    def pga(name, values):
+        """A datablock of the points at period 0; its name, or None."""
+        points = ["%r %r" % (x_pga, v) for v in values
+                  if v is not None and (v > 0.0 or not a.loglog)]
+        if x_pga is None or not points:
+            return None
+        s.append("$%s << EOD\n%s\nEOD" % (name, "\n".join(points)))
+        return "$" + name
+
+    pga_items = {}
     for k in columns_all:
-        block, dots = series_blocks(rows, k, a.log)
+        block, dots = series_blocks(rows, k, a.log, a.loglog)
         # An empty datablock cannot be plotted; a lone NaN point is skipped.
         s.append("$L%d << EOD\n%s\nEOD" % (k, block or "NaN NaN"))
         s.append("$D%d << EOD\n%s\nEOD" % (k, dots or "NaN NaN"))
+        pga_items[k] = pga("P%d" % k, [r[k] for r in rows if r[0] == 0.0])
+    added_pga = []
     for n, more in enumerate(added, start=1):
-        for k in columns_all:
+        for k in added_columns:
             # Lone points of these thin lines are left out.
-            block = series_blocks(more, k, a.log)[0]
+            block = series_blocks(more, k, a.log, a.loglog)[0]
             s.append("$A%d_%d << EOD\n%s\nEOD" % (n, k, block or "NaN NaN"))
-    if target is not None and figure.sa_panel is not None:
-        for c in (1, 2):
-            for name, block in zip("IB", target_blocks(target, c)):
+        added_pga.append(pga("AP%d" % n, [r[added_columns[0]] for r in more if r[0] == 0.0]))
+    target_pga = []
+    if target is not None:
+        for c in components:
+            for name, block in zip("IB", target_blocks(target, c, a.log, a.loglog)):
                 if block:
                     s.append("$T%d%s << EOD\n%s\nEOD" % (c, name, block))
+            target_pga.append((c, pga("TP%d" % c, [r[c] for r in target if r[0] == 0.0])))
     s.append("set terminal " + term)
     s.append("set output " + quote(out))
     s.append("set datafile missing 'NaN'")
     # Margins in pixels, so that the axis titles, the legend row and the
     # period label keep their room at any image size.  The first panel's
     # legend grows upwards by a row of 18 pixels for each row its entries take.
-    sa_layers = layers_sa(a, target if figure.sa_panel is not None else None)
+    sa_layers = layers_sa(a, target, tuple(c - 1 for c in components))
+    sa_layers += [("%s using 1:2 with points pt 4 ps 1.6 lw 2 lc rgb '%s'"
+                   % (name, TARGET_COLOURS[c - 1]), None) for c, name in target_pga if name]
     first = [label for _, label, _ in figure.panels[0][1]]
     titles = [t for _, t in sa_layers if t] + first + ([added_title] if added else [])
     left, right, bottom = 90.0 / width, 1 - 36.0 / width, 72.0 / height
@@ -360,11 +438,19 @@ def gnuplot_script(figure, out, a, added=(), target=None):
     s.append("set grid")
     s.append(KEY)
     s.append("set xlabel 'Period (s)'")
-    s.append("set yrange [*<0:*]")
+    yrange = "set yrange [*:*]" if a.loglog else "set yrange [*<0:*]"
+    s.append(yrange)
+    if a.loglog:
+        s.append("set logscale y")
     if a.log:
         s.append("set logscale x")
         s.append("set mxtics 10")
-        s.append("set autoscale xfixmin")
+        if x_pga is not None:
+            # The mark inside the frame, its tic labelled.
+            s.append("set xrange [%r:*]" % (x_pga / 1.5))
+            s.append("set xtics add ('PGA' %r)" % x_pga)
+        else:
+            s.append("set autoscale xfixmin")
     else:
         s.append("set xrange [0:*]")
     s.append("set autoscale xfixmax")
@@ -394,18 +480,24 @@ def gnuplot_script(figure, out, a, added=(), target=None):
             s.append("unset label 1")
             s.append(KEY)
             s.append("set xrange [%s:*]" % ("*" if a.log else "0"))
-            s.append("set yrange [*<0:*]")
+            s.append(yrange)
             continue
         parts = []
         for m in range(1, len(added) + 1):
-            for k in columns:
+            for k in columns if not figure.measure else columns[:1]:
                 title = "title " + quote(added_title) if m == 1 and k == columns[0] else "notitle"
                 parts.append("$A%d_%d using 1:2 with lines %s %s" % (m, k, ADDED, title))
+            if added_pga[m - 1] and n == 0:
+                parts.append("%s using 1:2 with points pt 5 ps 0.5 %s notitle"
+                             % (added_pga[m - 1], ADDED_COLOUR))
         for k, label, colour in series:
             parts.append("$L%d using 1:2 with lines %s lc rgb '%s' title %s"
                          % (k, bold, colour, quote(label)))
             parts.append("$D%d using 1:2 with points pt 7 ps 0.6 lc rgb '%s' notitle"
                          % (k, colour))
+            if pga_items[k]:
+                parts.append("%s using 1:2 with points pt 5 ps 1.2 lc rgb '%s' notitle"
+                             % (pga_items[k], colour))
         s.append("plot " + ", \\\n     ".join(parts + more))
     s.append("unset multiplot")
     s.append("set output")
@@ -414,52 +506,75 @@ def gnuplot_script(figure, out, a, added=(), target=None):
 
 # ---------------------------------------------------------------- drawing
 
-def write_script(path, text):
-    try:
-        with open(path, "w") as f:
-            f.write(text)
-    except OSError as e:
-        raise cli.OutputError("cannot write the script %s: %s" % (path, e.strerror))
+# The end of a whole picture: a PNG's last chunk (IEND, its CRC), an SVG's
+# closing tag.
+PNG_START = b"\x89PNG\r\n\x1a\n"
+PNG_END = b"\x00\x00\x00\x00IEND\xaeB`\x82"
 
 
-def draw(script_for, out, fmt):
-    """Draw into a temporary file next to the output, so that a failed run
-    leaves no half-written image under the requested name."""
+def whole(path, fmt):
+    """Whether the picture at PATH is whole (gnuplot reports no failure to
+    write: a full disk leaves a cut file and status 0)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if fmt == "png":
+        return data.startswith(PNG_START) and data.endswith(PNG_END)
+    return data.rstrip().endswith(b"</svg>")
+
+
+def draw(script_for, out, a, inputs):
+    """gnuplot draws into the output while it is still unnamed (or under a
+    temporary name); only a whole picture is put at its name."""
     gnuplot = shutil.which("gnuplot")
     if gnuplot is None:
         raise cli.Failure("gnuplot is not installed (Debian package gnuplot-nox)")
-    folder = os.path.dirname(os.path.abspath(out))
+    picture = outfile.pending(out, a.force, inputs)
     try:
-        fd, tmp = tempfile.mkstemp(prefix=".plot-spectrum-", suffix="." + fmt, dir=folder)
-    except OSError as e:
-        raise cli.OutputError("cannot write %s: %s" % (out, e.strerror))
-    os.close(fd)
-    try:
-        done = subprocess.run([gnuplot], input=script_for(tmp), text=True, capture_output=True)
-        if done.returncode != 0 or os.path.getsize(tmp) == 0:
-            raise cli.Failure("gnuplot failed: " + " / ".join(done.stderr.strip().split("\n")))
-        mask = os.umask(0)
-        os.umask(mask)
-        try:
-            os.chmod(tmp, 0o666 & ~mask)
-            os.replace(tmp, out)
-        except OSError as e:
-            raise cli.OutputError("cannot write %s: %s" % (out, e.strerror))
+        done = subprocess.run([gnuplot], input=script_for(picture.path), text=True,
+                              capture_output=True, pass_fds=(picture.fd,))
+        if done.returncode != 0:
+            if done.returncode < 0:
+                why = "gnuplot ended by signal %s" % signal.Signals(-done.returncode).name
+            else:
+                why = "gnuplot failed (status %d)" % done.returncode
+            said = " / ".join(done.stderr.strip().split("\n"))
+            raise cli.OutputError("cannot write %s: %s%s" % (out, why, ": " + said if said else ""))
+        if not whole(picture.path, a.format):
+            raise cli.OutputError("cannot write %s: the picture gnuplot wrote is cut short "
+                                  "(a full disk?)" % out)
+        picture.commit()
     finally:
-        if os.path.exists(tmp):
-            os.unlink(tmp)
+        picture.discard()
 
 
 def body(argv):
     a = parse_args(argv)
+    # Refused before the work: an output over an input, over a file without
+    # --force, or over anything but a regular file; the two outputs the same.
+    inputs = [a.table] + a.add + ([a.target] if a.target else [])
+    outfile.check(a.out, a.force, inputs)
+    if a.script:
+        outfile.check(a.script, a.force, inputs)
+        if os.path.realpath(a.script) == os.path.realpath(a.out):
+            raise cli.Usage("--script %s: the script and the picture are the same file" % a.script)
     figure, read_more = read_figure(a.table, a)
     added = [read_more(path) for path in a.add]
-    target = read_target(a.target) if a.target is not None else None
-    if target is not None and figure.sa_panel is None:
-        raise cli.Usage("--target: %s holds no acceleration to set against a target" % a.table)
+    target = None
+    if a.target is not None:
+        target, unit = read_target(a.target)
+        if figure.sa_panel is None:
+            raise cli.Usage("--target: %s holds no acceleration to set against a target"
+                            % a.table)
+        if unit is not None and figure.unit is not None and unit != figure.unit:
+            raise cli.Failure("--target: %s is in %s, the table %s in %s: one unit for both"
+                              % (a.target, unit, a.table, figure.unit))
     if a.script:
-        write_script(a.script, gnuplot_script(figure, a.out, a, added, target))
-    draw(lambda tmp: gnuplot_script(figure, tmp, a, added, target), a.out, a.format)
+        try:
+            outfile.place(a.script, gnuplot_script(figure, a.out, a, added, target), a.force,
+                          inputs)
+        except cli.OutputError as e:
+            raise cli.OutputError("%s (the script)" % e)
+    draw(lambda path: gnuplot_script(figure, path, a, added, target), a.out, a, inputs)
 
 
 def main(argv=None):

@@ -11,6 +11,8 @@ displacements."""
 import math
 import re
 
+from . import cli
+from .cli import NUMBER
 from .textfile import NotATable, text_lines
 
 KEYS = ("damping", "period(s)")
@@ -80,11 +82,10 @@ def read_rotd(path):
         if len(fields) != width:
             raise NotATable("%s: line %d: %d fields, the header has %d"
                             % (path, lineno, len(fields), width))
-        try:
-            values = [float(f) for f in fields]
-        except ValueError:
+        values = [_number(f) for f in fields]
+        if None in values:
             raise NotATable("%s: line %d: %r is not a number"
-                            % (path, lineno, next(f for f in fields if not _number(f))))
+                            % (path, lineno, fields[values.index(None)]))
         damping, period = values[:2]
         if not (math.isfinite(damping) and math.isfinite(period) and period >= 0):
             raise NotATable("%s: line %d: the damping and the period must be finite numbers"
@@ -94,6 +95,9 @@ def read_rotd(path):
                 raise NotATable("%s: line %d: the rows of damping %r are not together"
                                 % (path, lineno, damping))
             blocks.append((damping, []))
+        elif period <= blocks[-1][1][-1][0]:
+            raise NotATable("%s: line %d: the periods of a damping must increase strictly "
+                            "(%s after %r)" % (path, lineno, fields[1], blocks[-1][1][-1][0]))
         blocks[-1][1].append([period] + [v if math.isfinite(v) else None for v in values[2:]])
     if not blocks:
         raise NotATable("%s: the table has a header but no rows" % path)
@@ -101,8 +105,54 @@ def read_rotd(path):
 
 
 def _number(text):
-    try:
-        float(text)
-        return True
-    except ValueError:
-        return False
+    """A cell's value: a number (read strictly), or a non-finite one as
+    rspec-rotd writes it (nan, inf, -inf); None for anything else."""
+    if text in ("nan", "-nan", "inf", "-inf"):
+        return float(text.replace("-nan", "nan"))
+    if not NUMBER.fullmatch(text):
+        return None
+    return float(text)
+
+
+# The measures a tool may take from a RotD table, as --measure names them.
+MEASURES = ("rotd100", "rotd50", "gm", "h1", "h2")
+
+
+def column_index(table, name):
+    """The index in a row (after the period) of the column NAME: h1, h2, v,
+    gm or rotdP (P as a number: rotd50 is rotd50.0); None where the table
+    has none."""
+    p_seen = 0
+    for k, column in enumerate(table.columns):
+        if column == "rotd":
+            p = table.percentiles[p_seen]
+            p_seen += 1
+            if name.startswith("rotd") and _number(name[4:]) == float(p):
+                return k
+        elif column == name:
+            return k
+    return None
+
+
+def one_damping(table, path, damping):
+    """(damping, rows) of the block for DAMPING (a float, or None where the
+    table must hold one damping only)."""
+    if damping is None:
+        if len(table.blocks) > 1:
+            raise cli.Usage("%s holds %d dampings (%s): choose one with --damping"
+                            % (path, len(table.blocks),
+                               ", ".join("%g" % d for d, _ in table.blocks)))
+        return table.blocks[0]
+    for d, rows in table.blocks:
+        if abs(d - damping) <= 1e-12:
+            return d, rows
+    raise NotATable("%s holds no rows of damping %g (it holds %s)"
+                    % (path, damping, ", ".join("%g" % d for d, _ in table.blocks)))
+
+
+def measure_rows(table, path, damping, measure):
+    """[(period, value or None)] of MEASURE at DAMPING."""
+    k = column_index(table, measure)
+    if k is None:
+        raise NotATable("%s has no column %s" % (path, measure))
+    return [(r[0], r[k + 1]) for r in one_damping(table, path, damping)[1]]

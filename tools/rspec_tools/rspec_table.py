@@ -2,6 +2,7 @@
 one home of each in the package), and reading a table exactly (each field
 as an integer count of its last decimal) or as floats."""
 
+import math
 import operator
 import re
 
@@ -56,6 +57,16 @@ def row_text(cells):
     return ",".join(cells) + "\n"
 
 
+def check_period(path, lineno, period, before, text):
+    """A row's period: a number above the one before (a table with rows
+    swapped, or a period twice, is not a table)."""
+    if period is None:
+        raise NotATable("%s: line %d: the period %r is not a number" % (path, lineno, text))
+    if before is not None and period <= before:
+        raise NotATable("%s: line %d: the periods must increase strictly (%s after %r)"
+                        % (path, lineno, text, before))
+
+
 # ---------------------------------------------------------------- as floats
 
 def read_table(path):
@@ -76,13 +87,14 @@ def read_table(path):
         row = []
         for col, text in zip(COLUMNS, fields):
             word = text.strip()
-            if NUMBER.fullmatch(word):
+            if NUMBER.fullmatch(word) and math.isfinite(float(word)):
                 row.append(float(word))
             elif (word and set(word) == {"*"}) or word.lower() in NON_FINITE:
                 row.append(None)
                 gaps.append((lineno, col, word))
             else:
                 raise NotATable("%s: line %d, %s: %r is not a number" % (path, lineno, col, text))
+        check_period(path, lineno, row[0], rows[-1][0] if rows else None, fields[0].strip())
         rows.append(row)
     if not rows:
         raise NotATable("%s: the table has a header but no rows" % path)
@@ -119,8 +131,9 @@ def read_exact(path):
     body = text[len(HEADER) + 1:]
     if _PLAIN_BODY.fullmatch(body):
         flat = body.replace("\n", ",").split(",")[:-1]
-        return Table(flat, list(map(int, body.replace(".", "").replace("\n", ",")
-                                    .split(",")[:-1])))
+        table = Table(flat, list(map(int, body.replace(".", "").replace("\n", ",")
+                                     .split(",")[:-1])))
+        return table if _increasing(table) else None
     lines = body.split("\n")
     if lines[-1] == "":
         lines.pop()
@@ -128,7 +141,14 @@ def read_exact(path):
     if len(rows) != PERIOD_COUNT or any(len(r) != len(COLUMNS) for r in rows):
         return None
     flat = [t for r in rows for t in r]
-    return Table(flat, [scaled(t, DECIMALS[i % len(COLUMNS)]) for i, t in enumerate(flat)])
+    table = Table(flat, [scaled(t, DECIMALS[i % len(COLUMNS)]) for i, t in enumerate(flat)])
+    return table if _increasing(table) else None
+
+
+def _increasing(table):
+    """Whether the periods of TABLE are numbers that increase strictly."""
+    periods = table.vals[::len(COLUMNS)]
+    return None not in periods and all(a < b for a, b in zip(periods, periods[1:]))
 
 
 def scaled(text, decimals):

@@ -2,25 +2,61 @@
 a header, then rows of period, horizontal Sa and vertical Sa (empty where
 the code defines none), optionally a fourth column "in code range": 1 where
 the code defines the spectrum, 0 where the row holds the formula carried
-beyond the code's last period."""
+beyond the code's last period.
 
-from .rspec_table import NUMBER
+The header names the unit of the values in parentheses,
+
+    period(s), Sa horizontal (gal), Sa vertical (gal), in code range
+
+(gal, g or ms-2, the records' own words); a header without the unit is
+read too, its unit not named.  The first row may be at period 0 (the code's
+zero-period value); the periods increase strictly."""
+
+import re
+
+from .cli import number
 from .textfile import NotATable, text_lines
 
 COLUMNS = ["period(s)", "Sa horizontal", "Sa vertical"]
 RANGE_COLUMN = "in code range"
-HEADER = ", ".join(COLUMNS + [RANGE_COLUMN])
+UNITS = ("gal", "g", "ms-2")
+_UNIT = re.compile(r"(Sa horizontal|Sa vertical) \(([^()]*)\)")
+
+
+def header(unit):
+    """The header line for values in UNIT (gal, g or ms-2)."""
+    return "period(s), Sa horizontal (%s), Sa vertical (%s), %s" % (unit, unit, RANGE_COLUMN)
+
+
+def _names(path, line):
+    """The header's column names (without units) and the unit, or None."""
+    names = [w.strip() for w in line.split(",")]
+    units = set()
+    for k in (1, 2):
+        m = _UNIT.fullmatch(names[k]) if k < len(names) else None
+        if m:
+            names[k] = m.group(1)
+            units.add(m.group(2))
+    if names not in (COLUMNS, COLUMNS + [RANGE_COLUMN]):
+        raise NotATable("%s: not a target spectrum: line 1 is not %r (optionally with %r)"
+                        "; found %r" % (path, header("gal"), RANGE_COLUMN, line[:100]))
+    if len(units) > 1 or (units and not line.count("(") == 3):
+        raise NotATable("%s: line 1: name one unit for both columns, or none" % path)
+    unit = units.pop() if units else None
+    if unit is not None and unit not in UNITS:
+        raise NotATable("%s: line 1: unknown unit %r (gal, g or ms-2)" % (path, unit))
+    return names, unit
 
 
 def read_target(path):
-    """Rows (period, horizontal, vertical or None, in code range) of a target
-    spectrum, periods positive and increasing, values not negative."""
+    """(rows, unit) of a target spectrum: rows (period, horizontal, vertical
+    or None, in code range), periods 0 or more and strictly increasing,
+    values not negative; unit gal, g, ms-2, or None where the header names
+    none."""
     lines = text_lines(path, "target spectrum")
-    names = [w.strip() for w in lines[0].split(",")] if lines else []
-    if names not in (COLUMNS, COLUMNS + [RANGE_COLUMN]):
-        got = lines[0] if lines else "(empty file)"
-        raise NotATable("%s: not a target spectrum: line 1 is not %r (optionally with %r)"
-                        "; found %r" % (path, ", ".join(COLUMNS), RANGE_COLUMN, got[:100]))
+    if not lines:
+        raise NotATable("%s: not a target spectrum: the file is empty" % path)
+    names, unit = _names(path, lines[0])
     rows = []
     for lineno, line in enumerate(lines[1:], start=2):
         fields = [w.strip() for w in line.split(",")]
@@ -31,14 +67,14 @@ def read_target(path):
         for name, word in zip(names[:3], fields):
             if word == "" and name == COLUMNS[2]:
                 values.append(None)
-            elif NUMBER.fullmatch(word) and float(word) >= 0.0:
-                values.append(float(word))
+            elif number(word) is not None and number(word) >= 0.0:
+                values.append(number(word))
             else:
                 raise NotATable("%s: line %d, %s: %r is not a number of 0 or more"
                                 % (path, lineno, name, word))
-        if values[0] <= 0.0 or (rows and values[0] <= rows[-1][0]):
-            raise NotATable("%s: line %d: the periods must be above 0 and increasing"
-                            % (path, lineno))
+        if rows and values[0] <= rows[-1][0]:
+            raise NotATable("%s: line %d: the periods must increase strictly (%s after %s)"
+                            % (path, lineno, fields[0], "%g" % rows[-1][0]))
         defined = True
         if len(fields) == 4:
             if fields[3] not in ("0", "1"):
@@ -48,15 +84,17 @@ def read_target(path):
         rows.append((values[0], values[1], values[2], defined))
     if not rows:
         raise NotATable("%s: the target has a header but no rows" % path)
-    return rows
+    return rows, unit
 
 
-def render(rows, factor):
+def render(rows, factor, unit):
     """The target's text: ROWS of (period, horizontal, vertical or None, in
-    code range), the values times FACTOR."""
-    lines = [HEADER]
+    code range), the values times FACTOR, in UNIT."""
+    lines = [header(unit)]
     for t, h, v, defined in rows:
-        cells = ["%8.4f" % t, "%12.6g" % (h * factor), "" if v is None else "%12.6g" % (v * factor),
+        # Four decimals, as rspec's table writes periods, where they say it
+        # exactly; else the shortest text of the number.
+        cells = ["%8.4f" % t if float("%.4f" % t) == t else repr(t), "%12.6g" % (h * factor), "" if v is None else "%12.6g" % (v * factor),
                  "1" if defined else "0"]
         lines.append(",".join(cells))
     return "\n".join(lines) + "\n"
