@@ -596,7 +596,7 @@ esac""")
     before = {n: read(os.path.join(out, n)) for n in os.listdir(out) if n.endswith(".csv")}
     p = env.run(["--out", out, "--resume", "--damping", "0.10", "--rspec", prog] + recs)
     check(p.returncode == 2 and "made at damping 0.05, not 0.10" in p.stderr
-          and g0 in p.stderr and len(p.stderr.splitlines()) == 1,
+          and g0 in p.stderr.splitlines()[-1],
           "--resume at another damping refused: %r" % p.stderr)
     check({n: read(os.path.join(out, n)) for n in os.listdir(out) if n.endswith(".csv")}
           == before, "the refusal changes nothing")

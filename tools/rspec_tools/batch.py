@@ -28,7 +28,7 @@ import subprocess
 import sys
 import tempfile
 
-from . import cli, exits
+from . import batch_rotd, cli, exits
 from .rspec_table import (COLUMNS, DECIMALS, HEADER, NO_VALUE, PERIOD_COUNT, Mean, Table,
                           period_text, read_exact, scaled)
 
@@ -64,8 +64,10 @@ TABLE_FIELDS = len(PEAK_COLUMNS)
 DAMPING = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?$")
 ECHO = re.compile(r"nn and DT=\s*(\S+)\s+(\S+)")
 # Record stems whose table would take a name the batch uses for itself.
-OWN_STEMS = ("summary", "mean")
-OWN_ENDINGS = (".partial",)
+OWN_STEMS = ("summary", "mean", "mean.rotd", "logmean.rotd")
+OWN_ENDINGS = (".partial", ".rotd", ".measures")
+# With --rotd, a record's other outputs beside its table.
+ROTD_EXTS = (batch_rotd.TABLE_EXT, batch_rotd.MEASURES_EXT)
 # A job's line for a record whose rspec ended with status 0 and no report:
 # its summary follows from the job's own reading of the table.
 PENDING = "0+"
@@ -225,6 +227,7 @@ class Record:
         self.path = path                  # as the user gave it
         self.stem = os.path.splitext(os.path.basename(path))[0]
         self.job = "%06d" % index        # its name in the scratch folder
+        # (with --rotd, a suffix "r" runs only rspec-rotd, "s" only rspec)
         self.copied = False
         self.status = None                # "ok", "failed", None (not run)
         self.nn = self.dt = self.report = ""
@@ -232,6 +235,9 @@ class Record:
         self.in_mean = False              # its table is in the mean's sums
         self.pending = False              # ran well; its job's summary to come
         self.damping = ""                 # of its table, as given to rspec
+        self.rotd = None                  # with --rotd: its summary fields
+        self.rotd_status = None           # rspec-rotd's exit status
+        self.kept = None                  # its table kept by --resume
 
 
 def parse_args(argv):
@@ -252,6 +258,14 @@ def parse_args(argv):
                    help="run on the hosts listed in FILE (GNU parallel's option)")
     p.add_argument("--timeout", type=float, metavar="SECONDS",
                    help="a record still running after SECONDS fails as timed out")
+    p.add_argument("--rotd", action="store_true",
+                   help="also run rspec-rotd on each record (NAME.rotd.csv, NAME.measures.csv)")
+    p.add_argument("--rotd-damping", metavar="LIST",
+                   help="rspec-rotd's dampings (default: --damping)")
+    p.add_argument("--periods", metavar="SPEC", help="rspec-rotd's periods (passed on)")
+    p.add_argument("--rotd-program", metavar="PROGRAM",
+                   help="the rspec-rotd to run (default: the one beside the rspec program, "
+                        "else on PATH)")
     p.add_argument("records", nargs="*", metavar="RECORD")
     a = p.parse(argv, intermixed=True)
     if not a.records:
@@ -267,6 +281,15 @@ def parse_args(argv):
                 % a.damping)
     if a.timeout is not None and not (math.isfinite(a.timeout) and a.timeout > 0):
         p.error("--timeout needs a positive number of seconds")
+    if not a.rotd and (a.rotd_damping or a.periods or a.rotd_program):
+        p.error("--rotd-damping, --periods and --rotd-program go with --rotd")
+    if a.rotd_damping is None:
+        a.rotd_damping = a.damping
+    for h in a.rotd_damping.split(","):
+        v = damping_value(h) if DAMPING.match(h.strip()) else None
+        if v is None or not 0 <= v < 1:
+            p.error("--rotd-damping %s: %r is not a fraction of critical from 0 up to 1: "
+                    "a fraction of critical: 0.05 for 5 %%" % (a.rotd_damping, h))
     return a
 
 
@@ -283,6 +306,7 @@ def plan(a):
         if found is None:
             raise cli.Usage("program not found: %s" % (a.rspec or "rspec"))
         program = os.path.abspath(found)
+    a.rotd_path = rotd_program(a, program) if a.rotd else None
     records = [Record(i + 1, p) for i, p in enumerate(a.records)]
     seen = {}
     for r in records:
@@ -296,9 +320,13 @@ def plan(a):
     if os.path.exists(a.out) and not os.path.isdir(a.out):
         raise cli.Usage("--out %s is not a folder" % a.out)
     clash(a, records)
-    existing = [os.path.join(a.out, r.stem + ".csv") for r in records]
-    existing += [os.path.join(a.out, n) for n in (SUMMARY, MEAN)]
-    existing = [p for p in existing if os.path.exists(p)]
+    one_unit(records)
+    ours = [n for n in sorted(outputs(a, records)) if n not in (JOBLOG, LOCK)]
+    not_files(a, ours)
+    tables = [r.stem + ext for r in records
+              for ext in (".csv",) + (ROTD_EXTS if a.rotd else ())]
+    tables += [SUMMARY, MEAN] + ([batch_rotd.MEAN, batch_rotd.LOGMEAN] if a.rotd else [])
+    existing = [os.path.join(a.out, n) for n in tables if os.path.exists(os.path.join(a.out, n))]
     if existing and not (a.force or a.resume):
         more = " (and %d more)" % (len(existing) - 1) if len(existing) > 1 else ""
         raise cli.Usage("%s already exists%s; use --force to replace or --resume "
@@ -306,11 +334,68 @@ def plan(a):
     return program, records
 
 
+def rotd_program(a, program):
+    """--rotd-program, else the rspec-rotd beside the rspec program, else
+    the one on PATH (on each host's PATH with --sshloginfile)."""
+    if a.sshloginfile:
+        return a.rotd_program or "rspec-rotd"
+    if a.rotd_program:
+        found = shutil.which(a.rotd_program)
+    else:
+        beside = os.path.join(os.path.dirname(program), "rspec-rotd")
+        found = beside if os.access(beside, os.X_OK) and os.path.isfile(beside) \
+            else shutil.which("rspec-rotd")
+    if found is None:
+        raise cli.Usage("program not found: %s" % (a.rotd_program or "rspec-rotd"))
+    return os.path.abspath(found)
+
+
+def one_unit(records):
+    """One unit per suite: records whose headers name different units are
+    refused; records that name none are not checked (said, when others
+    name one)."""
+    first, unnamed = {}, []
+    for r in records:
+        u = batch_rotd.record_unit(r.path)
+        if u is None:
+            if os.path.isfile(r.path):
+                unnamed.append(r)
+        else:
+            first.setdefault(u, r)
+    if len(first) > 1:
+        raise cli.Usage("the records are in different units: %s; re-import them in one unit "
+                        "with rspec-import --unit UNIT (gal, g or m/s2)"
+                        % ", ".join("%s in %s" % (r.path, u) for u, r in first.items()))
+    if first and unnamed:
+        u = next(iter(first))
+        cli.say(PROG, "note: %d record%s name%s no unit (%s%s), not checked against the "
+                "others' %s" % (len(unnamed), "s" if len(unnamed) > 1 else "",
+                                "" if len(unnamed) > 1 else "s", unnamed[0].path,
+                                ", ..." if len(unnamed) > 1 else "", u))
+
+
+def not_files(a, names):
+    """The batch renames its files into DIR: a name there that holds
+    anything but a regular file (a folder, a device, a FIFO, a symbolic
+    link) is refused, with or without --force."""
+    for n in names:
+        path = os.path.join(a.out, n)
+        try:
+            st = os.lstat(path)
+        except OSError:
+            continue
+        if not stat.S_ISREG(st.st_mode):
+            kind = "a symbolic link" if stat.S_ISLNK(st.st_mode) else \
+                "a folder" if stat.S_ISDIR(st.st_mode) else "not a regular file"
+            raise cli.Usage("%s: %s (the batch replaces only regular files in %s)"
+                            % (path, kind, a.out))
+
+
 def outputs(a, records):
     """The names the batch writes, renames over or removes in DIR."""
-    names = {SUMMARY, MEAN, JOBLOG, LOCK}
+    names = {SUMMARY, MEAN, JOBLOG, LOCK, batch_rotd.MEAN, batch_rotd.LOGMEAN}
     for r in records:
-        names.update(r.stem + ext for ext in (".csv", ".err", PARTIAL))
+        names.update(r.stem + ext for ext in (".csv", ".err", PARTIAL) + ROTD_EXTS)
     return names
 
 
@@ -355,30 +440,51 @@ def previous_summary(out):
         return {}
 
 
-def job_command(program, damping, remote):
+def job_command(program, damping, remote, rotd=None):
     """A job runs rspec on one or a few records, one after the other, and
     prints a line with the record's number and rspec's exit status as each
-    ends (PENDING for a status 0 without a report); it fails when any of
-    them failed.  A local job then reads its whole tables (see
-    batch_summary.awk).  The shell's own stderr is dropped: it would add
-    "Aborted" to the terminal for each failed record, whose report is in its
-    .err file.  No file a job writes grows past CAPTURE_BLOCKS (a program
-    that writes without end is stopped there; its table is far smaller).
-    On another host an empty table stands for none, since every file named
-    for return must exist."""
+    ends (PENDING for a status 0 without a report; with ROTD, rspec-rotd's
+    command words, then also its status); it fails when any of them failed.
+    A local job then reads its whole tables (see batch_summary.awk).  The
+    shell's own stderr is dropped: it would add "Aborted" to the terminal
+    for each failed record, whose report is in its .err file.  No file a job
+    writes grows past CAPTURE_BLOCKS (a program that writes without end is
+    stopped there; its table is far smaller); rspec-rotd's tables may be
+    larger, so only its standard error is cut there.  On another host an
+    empty file stands for none, since every file named for return must
+    exist."""
     run = ("printf '%%s\\n' \"$j.dat\" %s \"$j.csv\" | %s >\"$j.con\" 2>\"$j.err\"; s=$?;"
            % (shlex.quote(damping), shlex.quote(program)))
     head = "exec 2>/dev/null; ulimit -S -f %d; f=0;" % CAPTURE_BLOCKS
+    tail = ""
+    if rotd:
+        # A record named NNNNNNr has its table kept: only rspec-rotd runs;
+        # NNNNNNs has its RotD tables kept: only rspec runs.
+        run = "case $j in *r) s=-;; *) %s esac;" % run
+        tail = (" case $j in *s) r=-;; *) r=$( { ( ulimit -S -f \"$(ulimit -H -f)\";"
+                " %s -o \"$j.rotd.csv\" --measures \"$j.measures.csv\" \"$j.dat\" 2>&1"
+                " >/dev/null; echo $? >&3 ) | head -c %d >\"$j.rerr\"; } 3>&1 );; esac;"
+                % (shlex.join(rotd), CAPTURE_LIMIT))
     if remote:
-        return ("%s for j in {}; do %s"
-                " [ -e \"$j.csv\" ] || : >\"$j.csv\"; echo \"$j $s\"; [ $s = 0 ] || f=1;"
-                " done; exit $f" % (head, run))
+        keep = "".join(" [ -e \"$j%s\" ] || : >\"$j%s\";" % (x, x) for x in
+                       (".csv",) + ((".rotd.csv", ".measures.csv", ".rerr") if rotd else ()))
+        return ("%s for j in {}; do %s%s%s echo \"$j $s%s\"; [ $s = 0 ] || [ $s = - ] || f=1;"
+                " done; exit $f" % (head, run, tail, keep, " $r" if rotd else ""))
     summarise = ("%s -v OUT=\"$1.sum\" -f summary.awk \"$@\" && mv \"$1.sum.tmp\" \"$1.sum\""
                  % shlex.join(summary_awk()))
-    return ("%s set --; for j in {}; do %s"
-            " if [ $s = 0 ] && ! [ -s \"$j.err\" ]; then echo \"$j %s\"; set -- \"$@\" \"$j.csv\";"
-            " else echo \"$j $s\"; f=1; fi; done;"
-            " [ $# = 0 ] || %s; exit $f" % (head, run, PENDING, summarise))
+    r = " $r" if rotd else ""
+    return ("%s set --; for j in {}; do %s%s"
+            " if [ $s = 0 ] && ! [ -s \"$j.err\" ]; then echo \"$j %s%s\"; set -- \"$@\" \"$j.csv\";"
+            " else echo \"$j $s%s\"; [ $s = - ] || f=1; fi; done;"
+            " [ $# = 0 ] || %s; exit $f" % (head, run, tail, PENDING, r, r, summarise))
+
+
+def rotd_words(a):
+    """rspec-rotd and its options for every record, as the job runs it."""
+    words = [a.rotd_path, "--damping", a.rotd_damping]
+    if a.periods:
+        words += ["--periods", a.periods]
+    return words
 
 
 def summary_awk():
@@ -427,11 +533,14 @@ class Progress:
 
 
 class Batch:
-    """The records' files, their summary and the mean as the runs end."""
+    """The records' files, their summary and the mean as the runs end.  With
+    --rotd a record is ok only when rspec and rspec-rotd both succeeded; the
+    tables of the one that did reach DIR all the same (--resume then runs
+    only the other)."""
 
-    def __init__(self, out, scratch, records, log, timeout=None):
+    def __init__(self, out, scratch, records, log, timeout=None, rotd=False):
         self.out, self.scratch, self.log = out, scratch, log
-        self.timeout = timeout
+        self.timeout, self.rotd = timeout, rotd
         self.timed_out = set()            # jobs GNU parallel ended at --timeout
         self.mean = Mean()
         self.progress = Progress(0)
@@ -447,49 +556,90 @@ class Batch:
             return None
 
     def report(self, r, err):
-        """rspec's report, beginning with the record's own path, the scratch
-        names replaced by the record's path and its table's."""
-        lines = err.replace(r.job + ".dat", r.path).replace(
-            r.job + ".csv", os.path.join(self.out, r.stem + ".csv"))
+        """A program's report, beginning with the record's own path, the
+        scratch names replaced by the record's path and its tables'."""
+        lines = err.replace(r.job + ".dat", r.path)
+        for ext in (".csv",) + ROTD_EXTS:
+            lines = lines.replace(r.job + ext, os.path.join(self.out, r.stem + ext))
         return "%s: %s" % (r.path, lines)
 
-    def succeeded(self, r, fields=None, whole=None):
-        """The record's table is whole: FIELDS (nn, dt, peaks) from its job,
-        or None to take them from WHOLE, the table read here."""
-        table = os.path.join(self.scratch, r.job + ".csv")
-        if fields is None:
-            r.peaks = peaks(whole)
-            self.mean.add(whole)
-            r.in_mean = True
-        else:
-            r.nn, r.dt, r.peaks = fields[0], fields[1], fields[2:]
-        r.status = "ok"
-        dest = os.path.join(self.out, r.stem)
-        self.log.add(r)                   # its line before its table
-        os.replace(table, dest + ".csv")
-        remove(dest + ".err")
-        remove(dest + PARTIAL)
+    def rotd_check(self, r):
+        """rspec-rotd's part of a record: None when its tables are whole (or
+        kept), else its report."""
+        if not self.rotd or r.job.endswith("s"):
+            return None
+        err = self.text(r, ".rerr")
+        if r.rotd_status == "0" and not err:
+            try:
+                table = batch_rotd.read_rotd_text(os.path.join(self.scratch, r.job + ".rotd.csv"))
+                measures = batch_rotd.read_measures(
+                    os.path.join(self.scratch, r.job + ".measures.csv"))
+                r.rotd = batch_rotd.summary_fields(table, measures)
+                return None
+            except cli.Failure as e:
+                return self.report(r, "rspec-rotd: %s\n" % e)
+        if err:
+            if len(err) >= CAPTURE_LIMIT:
+                err = err[:CAPTURE_LIMIT] + "\n(its standard error was cut at %s)\n" % CAPTURE_TEXT
+            return self.report(r, err if err.endswith("\n") else err + "\n")
+        if r.rotd_status is None:
+            return self.report(r, "rspec-rotd: timed out after %g s\n" % self.timeout
+                               if r.job in self.timed_out
+                               else "rspec-rotd was stopped before it ended\n")
+        return self.report(r, "rspec-rotd ended with status %s and no report\n" % r.rotd_status)
 
-    def failed(self, r, report, partial=True):
-        """The record failed: its report to STEM.err, the rows its run
-        finished (where PARTIAL and there are some) to STEM.partial.csv."""
+    def settle(self, r, report=None, whole=None, partial=True, ran=True):
+        """The record has ended: REPORT is rspec's (None when its table is
+        whole in the scratch folder, or kept in DIR), WHOLE its table when
+        read here; RAN false when it never ran.  Its line goes to the
+        summary before its files reach DIR."""
+        ran = ran and self.rotd and not r.job.endswith("s")
+        rotd_report = self.rotd_check(r) if ran else None
         dest = os.path.join(self.out, r.stem)
-        write_whole(dest + ".err", report)
-        table = os.path.join(self.scratch, r.job + ".csv")
-        if partial and os.path.exists(table) and os.path.getsize(table) > 0:
-            os.replace(table, dest + PARTIAL)
+        reports = [x for x in (report, rotd_report) if x]
+        if reports:
+            text = "".join(reports)
+            r.status, r.report = "failed", text.split("\n", 1)[0][len(r.path) + 2:]
+            write_whole(dest + ".err", text)
         else:
+            r.status = "ok"
+            table = whole or r.kept
+            if table is not None:
+                self.mean.add(table)
+                r.in_mean = True
+        self.log.add(r)                   # its line before its tables
+        if report is None and not r.job.endswith("r"):
+            os.replace(os.path.join(self.scratch, r.job + ".csv"), dest + ".csv")
+        elif report is not None:
+            table = os.path.join(self.scratch, r.job + ".csv")
+            if partial and os.path.exists(table) and os.path.getsize(table) > 0:
+                os.replace(table, dest + PARTIAL)
+            else:
+                remove(dest + PARTIAL)
+            remove(dest + ".csv")
+        if ran:
+            for ext in ROTD_EXTS:
+                if rotd_report is None:
+                    os.replace(os.path.join(self.scratch, r.job + ext), dest + ext)
+                else:
+                    remove(dest + ext)
+        if not reports:
+            remove(dest + ".err")
             remove(dest + PARTIAL)
-        remove(dest + ".csv")
-        r.status, r.report = "failed", report.split("\n", 1)[0][len(r.path) + 2:]
-        self.log.add(r)
+        self.cleanup(r)
+        self.progress.ended(r)
 
     def finish(self, r, status=None):
         """Take a record's files out of the scratch folder once its run has
-        ended (status is rspec's exit status, None when no line came).  A
-        table counts only with the echo of a record that has a spectrum
-        (two samples or more, an interval above zero) and values in every
-        cell."""
+        ended (status is rspec's exit status, None when no line came, "-"
+        when its table is kept).  A table counts only with the echo of a
+        record that has a spectrum (two samples or more, an interval above
+        zero) and values in every cell."""
+        if status == "-" or (status is None and r.job.endswith("r")):
+            if status is None and self.text(r, ".rerr") is None:
+                return                    # never started
+            self.settle(r)
+            return
         err = self.text(r, ".err")
         if status is None and err is None:
             return                        # never started
@@ -506,27 +656,26 @@ class Batch:
                 if said:
                     whole, fault = None, said
         if whole is not None:
-            self.succeeded(r, whole=whole)
+            r.peaks = peaks(whole)
+            self.settle(r, whole=whole)
+            return
+        if err:
+            report = err
+            if len(err) >= CAPTURE_LIMIT:
+                report = err[:CAPTURE_LIMIT] + "\n(its standard error was cut at %s)\n" % CAPTURE_TEXT
+        elif fault:
+            report = fault + "\n"
+        elif status is None:
+            report = ("timed out after %g s\n" % self.timeout if r.job in self.timed_out
+                      else "rspec was stopped before it ended\n")
+        elif status in ("0", PENDING):
+            report = "rspec ended with status 0 but left no whole table\n"
         else:
-            if err:
-                report = err
-                if len(err) >= CAPTURE_LIMIT:
-                    report = err[:CAPTURE_LIMIT] + "\n(its standard error was cut at %s)\n" % CAPTURE_TEXT
-            elif fault:
-                report = fault + "\n"
-            elif status is None:
-                report = ("timed out after %g s\n" % self.timeout if r.job in self.timed_out
-                          else "rspec was stopped before it ended\n")
-            elif status in ("0", PENDING):
-                report = "rspec ended with status 0 but left no whole table\n"
-            else:
-                report = "rspec ended with status %s and no report\n" % status
-            if con is not None and len(con) >= CAPTURE_LIMIT:
-                report = "its standard output was cut at %s (the program wrote more)\n%s" % (
-                    CAPTURE_TEXT, report)
-            self.failed(r, self.report(r, report), partial=not fault)
-        self.cleanup(r)
-        self.progress.ended(r)
+            report = "rspec ended with status %s and no report\n" % status
+        if con is not None and len(con) >= CAPTURE_LIMIT:
+            report = "its standard output was cut at %s (the program wrote more)\n%s" % (
+                CAPTURE_TEXT, report)
+        self.settle(r, self.report(r, report), partial=not fault)
 
     def summarised(self, job, fields):
         """A job's line of a table it read (see batch_summary.awk)."""
@@ -535,9 +684,8 @@ class Batch:
             return
         if (fields and fields[0] == "ok" and len(fields) == 3 + TABLE_FIELDS
                 and not echo_fault(fields[1], fields[2])):
-            self.succeeded(r, fields[1:])
-            self.cleanup(r)
-            self.progress.ended(r)
+            r.nn, r.dt, r.peaks = fields[1], fields[2], fields[3:]
+            self.settle(r)
         else:
             self.finish(r, "0")
 
@@ -581,17 +729,18 @@ class Batch:
 
 
 def summary_line(r):
-    return [r.path, r.status, r.nn, r.dt, r.report] + r.peaks + [r.damping]
+    return [r.path, r.status, r.nn, r.dt, r.report] + r.peaks + [r.damping] + (
+        [] if r.rotd is None else r.rotd)
 
 
-def write_summary(out, records):
+def write_summary(out, records, rotd=False):
     """The summary of the records that have ended, in the order given."""
     path = os.path.join(out, SUMMARY)
     tmp = path + ".tmp%d" % os.getpid()
     try:
         with open(tmp, "w", newline="") as f:
             w = csv.writer(f, lineterminator="\n")
-            w.writerow(SUMMARY_COLUMNS)
+            w.writerow(SUMMARY_COLUMNS + (batch_rotd.SUMMARY_COLUMNS if rotd else []))
             for r in records:
                 if r.status:
                     w.writerow(summary_line(r))
@@ -610,8 +759,8 @@ class SummaryLog:
     the records ended); the end rewrites it in the order given.  A line that
     cannot be written whole is taken back out."""
 
-    def __init__(self, out, records):
-        write_summary(out, records)
+    def __init__(self, out, records, rotd=False):
+        write_summary(out, records, rotd)
         self.path = os.path.join(out, SUMMARY)
         self.file = open(self.path, "ab")
 
@@ -720,10 +869,36 @@ def keep(a, records):
             said = "at damping %s" % damping if damping else "at a damping the summary does not say"
             raise cli.Usage("%s was made %s, not %s: resume with --damping %s, or use --force "
                             "to remake every table" % (path, said, a.damping, damping or "H"))
-        r.status, r.peaks, r.damping = "ok", peaks(whole), damping
+        r.peaks, r.damping = peaks(whole), damping
         r.nn, r.dt = old.get("nn", ""), old.get("dt", "")
-        kept.append((r, whole))
+        r.kept = whole
+        kept.append(r)
+    if a.rotd:
+        for r in records:
+            kept_rotd = rotd_kept(a.out, r)
+            if r.kept is not None and kept_rotd:
+                continue
+            if r.kept is not None:
+                r.job += "r"
+            elif kept_rotd:
+                r.job += "s"
+    for r in kept:
+        if not r.job.endswith("r"):
+            r.status = "ok"
     return kept
+
+
+def rotd_kept(out, r):
+    """The record's RotD tables in DIR read whole: its summary fields are
+    taken from them."""
+    dest = os.path.join(out, r.stem)
+    try:
+        table = batch_rotd.read_rotd_text(dest + batch_rotd.TABLE_EXT)
+        r.rotd = batch_rotd.summary_fields(table, batch_rotd.read_measures(
+            dest + batch_rotd.MEASURES_EXT))
+        return True
+    except cli.Failure:
+        return False
 
 
 def damping_value(text):
@@ -757,7 +932,10 @@ def run_locked(a, program, records):
         clear_leftovers(a.out, records)
     todo = [r for r in records if r.status is None and not unreadable(r, a.out)]
     for r in todo:
-        r.damping = a.damping
+        if r.kept is None:
+            r.damping = a.damping
+        if a.rotd and r.rotd is None:
+            r.rotd = [""] * len(batch_rotd.SUMMARY_COLUMNS)
     got = []
     runner = {}
 
@@ -778,11 +956,12 @@ def run_locked(a, program, records):
         # The summary begins with the records that have ended already:
         # kept tables and records that cannot be read.
         scratch = tempfile.mkdtemp(prefix=SCRATCH_PREFIX, dir=a.out)
-        log = SummaryLog(a.out, records)
-        batch = Batch(a.out, scratch, records, log, a.timeout)
-        for r, whole in kept:
-            batch.mean.add(whole)
-            r.in_mean = True
+        log = SummaryLog(a.out, records, a.rotd)
+        batch = Batch(a.out, scratch, records, log, a.timeout, a.rotd)
+        for r in kept:
+            if r.status == "ok":
+                batch.mean.add(r.kept)
+                r.in_mean = True
         jobs = []
         for r in todo:
             try:
@@ -791,7 +970,8 @@ def run_locked(a, program, records):
             except OSError as e:
                 if e.filename and os.path.dirname(os.path.abspath(e.filename)) == scratch:
                     raise
-                batch.failed(r, "%s: cannot read the record: %s\n" % (r.path, e.strerror or e))
+                batch.settle(r, "%s: cannot read the record: %s\n" % (r.path, e.strerror or e),
+                             ran=False)
         per_job = 1                       # each record comes back by itself
         if not a.sshloginfile and not a.timeout:
             jobs, per_job = job_order(jobs, min(a.jobs or os.cpu_count() or 1, len(jobs) or 1))
@@ -828,7 +1008,7 @@ def run_locked(a, program, records):
     for r in records:
         if r.status is None:
             r.status, r.report = "not run", why_not_run
-    write_summary(a.out, records)
+    write_summary(a.out, records, a.rotd)
     ok = [r for r in records if r.status == "ok"]
     failed = [r for r in records if r.status == "failed"]
     not_run = [r for r in records if r.status == "not run"]
@@ -839,6 +1019,8 @@ def run_locked(a, program, records):
         write_whole(mean_path, batch.mean.table())
     else:
         remove(mean_path)
+    if a.rotd:
+        rotd_means(a.out, ok if not not_run and not mixed else [])
     print("%s: %d ok, %d failed%s; summary in %s"
           % (PROG, len(ok), len(failed),
              ", %d not run (%s)" % (len(not_run), why_not_run) if not_run else "",
@@ -851,6 +1033,24 @@ def run_locked(a, program, records):
     if got:
         return exits.SIGNALLED + got[0]
     return exits.FAILED if failed or not_run else exits.DONE
+
+
+def rotd_means(out, ok):
+    """mean.rotd.csv and logmean.rotd.csv of the RotD tables of the records
+    that succeeded (none where none did or their layouts differ)."""
+    paths = [os.path.join(out, n) for n in (batch_rotd.MEAN, batch_rotd.LOGMEAN)]
+    try:
+        tables = [batch_rotd.read_rotd_text(os.path.join(out, r.stem + batch_rotd.TABLE_EXT))
+                  for r in ok]
+        texts = batch_rotd.means(tables) if tables else None
+    except cli.Failure as e:
+        cli.say(PROG, "no mean of the RotD tables: %s" % e)
+        texts = None
+    for path, text in zip(paths, texts or (None, None)):
+        if text is None:
+            remove(path)
+        else:
+            write_whole(path, text)
 
 
 def stop(proc):
@@ -890,11 +1090,15 @@ def parallel(a, program, scratch, jobs, per_job, batch, runner, got):
         cmd += ["--sshloginfile", hosts,
                 "--workdir", "...", "--transferfile", "{}.dat", "--return", "{}.csv",
                 "--return", "{}.con", "--return", "{}.err", "--cleanup"]
+        if a.rotd:
+            for ext in (".rotd.csv", ".measures.csv", ".rerr"):
+                cmd[-1:-1] = ["--return", "{}" + ext]
     else:
         # Each record is taken as soon as its line comes; a line is one
         # short write, so the jobs' output need not be grouped.
         cmd += ["--ungroup", "-n", str(per_job)]
-    cmd += [job_command(program, a.damping, bool(a.sshloginfile)), "::::", "jobs"]
+    cmd += [job_command(program, a.damping, bool(a.sshloginfile),
+                        rotd_words(a) if a.rotd else None), "::::", "jobs"]
     env = dict(os.environ, PARALLEL_SHELL="/bin/sh")
     try:
         start = os.path.getsize(joblog) if a.resume else 0
@@ -915,6 +1119,8 @@ def parallel(a, program, scratch, jobs, per_job, batch, runner, got):
             r = batch.by_job.get(job)
             if r is None or r.status is not None:
                 continue
+            if a.rotd:
+                status, _, r.rotd_status = status.partition(" ")
             if status == PENDING:
                 r.pending = True
             else:
@@ -930,7 +1136,7 @@ def parallel(a, program, scratch, jobs, per_job, batch, runner, got):
     return why
 
 
-JOBLOG_JOB = re.compile(r"for j in ([0-9 ]+);")
+JOBLOG_JOB = re.compile(r"for j in ([0-9rs ]+);")
 
 
 def timed_out(joblog, start, timeout):
