@@ -2,7 +2,7 @@
 """End-to-end tests of tools/rspec-batch with real processes.
 
 usage: batch_test.py GROUP RSPEC_BATCH RSPEC MAKE_RECORD
-GROUP is one of: suite, refusals, resume, ssh, terminal, records, stops.  Exit 77 (skipped) where GNU
+GROUP is one of: suite, refusals, resume, ssh, terminal, records, stops, rotd.  Exit 77 (skipped) where GNU
 parallel or rsync is missing.
 """
 
@@ -801,7 +801,140 @@ HOME=$PWD exec sh -c "$*"
           "no host to run on: %r" % p.stderr)
 
 
-GROUPS = ("suite", "refusals", "resume", "ssh", "terminal", "records", "stops")
+def rotd(env):
+    """--rotd: rspec-rotd's tables beside each table, the summary's RotD
+    columns from them, the suite's means against a separate computation,
+    --resume running only what is missing, and the refusals (units,
+    damping, names) that write nothing."""
+    import math
+    import statistics
+    rotd_real = os.path.join(os.path.dirname(env.rspec), "rspec-rotd")
+    if not os.access(rotd_real, os.X_OK):
+        print("skipped: rspec-rotd was not built (FFTW3 missing)")
+        sys.exit(77)
+    recs = [env.record("q%d.dat" % k, rows=700, seed=100 + k) for k in range(3)]
+    # A record without a vertical: its v values are 0, so the log mean
+    # leaves those cells empty.
+    flat = env.record("q3.dat", rows=700, seed=103)
+    lines = read(flat).split("\n")
+    write(flat, "\n".join([lines[0]] + [" ".join(l.split()[:3] + ["0"]) if l else l
+                                        for l in lines[1:]]))
+    recs.append(flat)
+    # A folder holding rspec and rspec-rotd that log each run: the batch
+    # takes the rspec-rotd beside its --rspec program.
+    bin_ = os.path.join(env.tmp, "bin")
+    calls = os.path.join(env.tmp, "calls")
+    write(os.path.join(bin_, "rspec"), "#!/bin/sh\necho rspec >>%s\nexec %s\n"
+          % (calls, env.rspec), 0o755)
+    write(os.path.join(bin_, "rspec-rotd"), "#!/bin/sh\necho \"rotd $*\" >>%s\n"
+          "case $(head -c 4 \"$(eval echo \\${$#})\") in FAIL) echo 'rspec-rotd: broken' >&2;"
+          " exit 1;; esac\nexec %s \"$@\"\n" % (calls, rotd_real), 0o755)
+    out = os.path.join(env.tmp, "out")
+    args = ["--rotd", "--rotd-damping", "0.05,0.1", "--periods", "0,0.1,0.2,0.5,1,2",
+            "--out", out, "--rspec", os.path.join(bin_, "rspec")]
+    p = env.run(args + recs)
+    check(p.returncode == 0, "a batch with --rotd: %r" % p.stderr)
+    check(read(calls).count("rspec\n") == 4 and read(calls).count("rotd --damping 0.05,0.1 "
+                                                                 "--periods 0,0.1,0.2,0.5,1,2 ") == 4,
+        "rspec-rotd beside the program, with --rotd-damping and --periods: %r" % read(calls)[:300])
+    tables = []
+    for r in recs:
+        d = tempfile.mkdtemp(dir=env.tmp)
+        subprocess.run([rotd_real, "-o", os.path.join(d, "t.csv"), "--measures",
+                        os.path.join(d, "m.csv"), "--damping", "0.05,0.1", "--periods",
+                        "0,0.1,0.2,0.5,1,2", r], check=True)
+        for ext, name in ((".rotd.csv", "t.csv"), (".measures.csv", "m.csv")):
+            check(read(os.path.join(out, stem(r) + ext)) == read(os.path.join(d, name)),
+                  "%s%s as rspec-rotd writes it" % (stem(r), ext))
+        tables.append([l.split(",") for l in read(os.path.join(d, "t.csv")).splitlines()])
+        m = {l.split(",")[0]: l.split(",") for l in read(os.path.join(d, "m.csv")).splitlines()}
+        t = {(row[0], row[1]): row for row in tables[-1][1:]}
+        want = [m["rotd50"][1], m["rotd50"][2], m["h1"][4], m["h2"][4], m["h1"][6], m["h2"][6],
+                t[("0.05", "0.2")][7], t[("0.05", "0.2")][8], t[("0.05", "1")][7],
+                t[("0.05", "1")][8]]
+        line = summary_of(out)[r]
+        check([line[c] for c in ("pga_rotd50", "pgv_rotd50", "arias_h1", "arias_h2",
+                                 "d5_95_h1", "d5_95_h2", "psa_rotd50_0.2s", "psa_rotd100_0.2s",
+                                 "psa_rotd50_1s", "psa_rotd100_1s")] == want,
+              "the summary's RotD columns of %s" % stem(r))
+    header = tables[0][0]
+    mean = [l.split(",") for l in read(os.path.join(out, "mean.rotd.csv")).splitlines()]
+    logm = [l.split(",") for l in read(os.path.join(out, "logmean.rotd.csv")).splitlines()]
+    check(mean[0] == header and logm[0] == header[:2] + [
+        x for n in header[2:] for x in (n, "sigma_ln_" + n)], "the means' headers")
+    def shortest(x):                  # 250, not 250.0
+        return repr(x)[:-2] if repr(x).endswith(".0") else repr(x)
+
+    good_mean = good_log = len(mean) == len(tables[0]) == len(logm)
+    empty = 0
+    for i in range(1, min(len(tables[0]), len(mean), len(logm))):
+        good_mean &= mean[i][:2] == tables[0][i][:2] == logm[i][:2]
+        for c in range(2, len(header)):
+            v = [float(t[i][c]) for t in tables]
+            good_mean &= mean[i][c] == shortest(statistics.fmean(v))
+            g, sd = logm[i][2 * c - 2], logm[i][2 * c - 1]
+            if min(v) <= 0:
+                empty += 1
+                good_log &= g == sd == ""
+            else:
+                logs = [math.log(x) for x in v]
+                good_log &= math.isclose(float(g), statistics.geometric_mean(v), rel_tol=1e-13) \
+                    and math.isclose(float(sd), statistics.stdev(logs), rel_tol=1e-9, abs_tol=1e-15)
+    check(good_mean, "mean.rotd.csv: the arithmetic mean of each cell, shortest text")
+    check(good_log and empty >= 12, "logmean.rotd.csv: geometric mean and sigma_ln, "
+          "empty where a value is 0 (%d such cells)" % empty)
+
+    # --resume runs what is missing: only rspec-rotd for a lost RotD table,
+    # only rspec for a lost table.
+    before = read(os.path.join(out, "mean.rotd.csv"))
+    os.remove(os.path.join(out, "q1.rotd.csv"))
+    os.remove(os.path.join(out, "q2.csv"))
+    kept = os.stat(os.path.join(out, "q0.csv")).st_ino
+    os.remove(calls)
+    p = env.run(args[:-2] + ["--resume", "--rspec", os.path.join(bin_, "rspec")] + recs)
+    c = read(calls).splitlines()
+    check(p.returncode == 0 and c.count("rspec") == 1 and len(c) == 2
+          and c[[x[:4] for x in c].index("rotd")].endswith("000002r.dat"),
+          "--resume ran rspec for one record and rspec-rotd for another: %r %r" % (c, p.stderr))
+    check(read(os.path.join(out, "mean.rotd.csv")) == before
+          and os.stat(os.path.join(out, "q0.csv")).st_ino == kept
+          and os.path.exists(os.path.join(out, "q1.rotd.csv"))
+          and os.path.exists(os.path.join(out, "q2.csv")), "the resumed suite is whole again")
+
+    # A record is ok only when both programs succeeded; rspec's table stays.
+    bad = marked(env, "fail.dat", "FAIL", 104)
+    out2 = os.path.join(env.tmp, "out2")
+    p = env.run(args[:-4] + ["--out", out2, "--rspec", os.path.join(bin_, "rspec"), bad, recs[0]])
+    line = summary_of(out2).get(bad, {})
+    check(p.returncode == 1 and line.get("status") == "failed"
+          and line.get("report") == "rspec-rotd: broken"
+          and os.path.exists(os.path.join(out2, "fail.csv"))
+          and not os.path.exists(os.path.join(out2, "fail.rotd.csv"))
+          and read(os.path.join(out2, "fail.err")) == bad + ": rspec-rotd: broken\n"
+          and read(os.path.join(out2, "mean.rotd.csv")) == read(os.path.join(out2, "q0.rotd.csv"))
+          and read(os.path.join(out2, "mean.csv")) == read(os.path.join(out2, "q0.csv")),
+          "a record whose rspec-rotd failed: %r %r" % (line, p.stderr))
+
+    # Refusals that write nothing: mixed units, dampings out of range,
+    # names the batch uses.
+    in_g = env.text_record("ing.dat", read(recs[0]).replace("(gal)", "(g)"))
+    never = os.path.join(env.tmp, "never")
+    for extra, words in (([in_g, recs[1]], ["ing.dat in g", "q1.dat in gal", "rspec-import --unit"]),
+                         (["--damping", "5", recs[0]], ["a fraction of critical: 0.05 for 5 %"]),
+                         (["--rotd", "--rotd-damping", "0.05,1", recs[0]], ["0.05 for 5 %"]),
+                         (["--rotd", env.text_record("x.rotd.dat", read(recs[0]))], ["x.rotd"]),
+                         ([env.text_record("mean.rotd.dat", read(recs[0]))], ["mean.rotd.csv"])):
+        p = env.run(["--out", never] + extra)
+        check(p.returncode == 2 and all(w in p.stderr for w in words)
+              and not os.path.exists(never), "refused, nothing written: %r" % p.stderr)
+    # A record naming no unit beside ones that do: a note, and it runs.
+    none = env.text_record("nounit.dat", "t a b c\n" + read(recs[0]).split("\n", 1)[1])
+    p = env.run(["--out", os.path.join(env.tmp, "out3"), none, recs[0]])
+    check(p.returncode == 0 and "note: 1 record names no unit (%s)" % none in p.stderr,
+          "a note for a record naming no unit: %r" % p.stderr)
+
+
+GROUPS = ("suite", "refusals", "resume", "ssh", "terminal", "records", "stops", "rotd")
 
 
 def main(argv):
