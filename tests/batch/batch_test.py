@@ -789,8 +789,8 @@ HOME=$PWD exec sh -c "$*"
     hosts = os.path.join(env.tmp, "hosts")
     write(hosts, "1/good\n1/dead\n")
     out = os.path.join(env.tmp, "ssh")
-    p = env.run(["--out", out, "--sshloginfile", hosts] + recs[:3],
-                env={"PARALLEL_SSH": stand_in}, timeout=120)
+    p = env.run(["--out", "ssh", "--sshloginfile", hosts] + recs[:3],  # a relative DIR
+                env={"PARALLEL_SSH": stand_in}, timeout=120, cwd=env.tmp)
     check(p.returncode == 0 and "cannot be reached, left out: dead" in p.stderr
           and all(l["status"] == "ok" for l in summary_of(out).values()),
           "a dead host left out and named: %r" % p.stderr)

@@ -1181,7 +1181,7 @@ def reachable(loginfile, scratch):
     dead = [host_name(h) for h in listed if h not in alive]
     if not alive:
         raise cli.Usage("no host in %s can be reached: %s" % (loginfile, ", ".join(dead)))
-    path = os.path.join(scratch, "hosts")
+    path = os.path.abspath(os.path.join(scratch, "hosts"))
     with open(path, "w") as f:
         f.writelines(h + "\n" for h in alive)
     return path, dead
