@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.abspath(sys.argv.pop(1)))
 from rspec_tools import batch  # noqa: E402
-from rspec_tools.rspec_table import HEADER, PERIODS, Mean, read_exact  # noqa: E402
+from rspec_tools.rspec_table import HEADER, PERIODS, Mean  # noqa: E402
 
 
 def table(cells=None, rows=None, header=HEADER, end="\n"):
@@ -28,17 +28,25 @@ def table(cells=None, rows=None, header=HEADER, end="\n"):
     return end.join(lines) + end
 
 
-# name -> (text, whole?)
+# name -> (text, counts?, echo): counts when whole and holding a spectrum
+# (asterisks are values too large to print; nan, inf and garbled cells are
+# none; an echo of fewer than two samples or a zero interval has none).
+ECHO = " nn and DT= 1000  0.00999999978"
 TABLES = {
-    "tie": (table({(3, 1): "  250.00", (9, 1): "  250.00", (4, 2): "   -0.00"}), True),
-    "stars": (table({(7, 1): "********", (2, 1): "  999.99",
-                     (12, 1): "********", (5, 3): "    -nan", (6, 3): "     inf"}), True),
-    "no_value": (table({(i, 2): "     nan" for i in range(len(PERIODS))}), True),
-    "signs": (table({(1, 4): "   -3.25", (2, 5): "   +2.50", (3, 6): "  -.50"}), True),
-    "crlf": (table({(0, 1): "   12.34"}, end="\r\n"), True),
-    "short": (table(rows=len(PERIODS) - 1), False),
-    "header": (table(header=HEADER.replace("acc 1", "acc 0")), False),
-    "field": (table().replace("\n  0.1000,", "\n  0.1000,    1.00,", 1), False),
+    "tie": (table({(3, 1): "  250.00", (9, 1): "  250.00", (4, 2): "   -0.00"}), True, ECHO),
+    "stars": (table({(7, 1): "********", (2, 1): "  999.99", (12, 1): "********"}), True, ECHO),
+    "nan": (table({(7, 1): "********", (5, 3): "    -nan"}), False, ECHO),
+    "inf": (table({(6, 3): "     inf"}), False, ECHO),
+    "no_value": (table({(i, 2): "     nan" for i in range(len(PERIODS))}), False, ECHO),
+    "garbled": (table({(4, 2): "  1-2.34"}), False, ECHO),
+    "signs": (table({(1, 4): "   -3.25", (2, 5): "   +2.50", (3, 6): "  -.50"}), True, ECHO),
+    "crlf": (table({(0, 1): "   12.34"}, end="\r\n"), True, ECHO),
+    "short": (table(rows=len(PERIODS) - 1), False, ECHO),
+    "header": (table(header=HEADER.replace("acc 1", "acc 0")), False, ECHO),
+    "field": (table().replace("\n  0.1000,", "\n  0.1000,    1.00,", 1), False, ECHO),
+    "one_sample": (table(), False, " nn and DT= 1  0.00999999978"),
+    "zero_dt": (table(), False, " nn and DT= 800  0."),
+    "no_echo": (table(), False, "list in: end of file"),
 }
 
 
@@ -47,11 +55,11 @@ class Summary(unittest.TestCase):
         d = tempfile.mkdtemp(prefix="summary-test-")
         self.addCleanup(shutil.rmtree, d)
         files = []
-        for n, (name, (text, _)) in enumerate(TABLES.items(), start=1):
+        for n, (name, (text, _, echo)) in enumerate(TABLES.items(), start=1):
             with open(os.path.join(d, "%06d.csv" % n), "w", newline="") as f:
                 f.write(text)
             with open(os.path.join(d, "%06d.con" % n), "w") as f:
-                f.write("\n nn and DT= %d  0.00999999978\n" % (1000 + n))
+                f.write("\n%s\n" % echo.replace("1000", str(1000 + n)))
             files.append("%06d.csv" % n)
         done = subprocess.run(batch.summary_awk() + ["-v", "OUT=sums", "-f",
                                                      batch.SUMMARY_AWK] + files,
@@ -59,9 +67,12 @@ class Summary(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         lines = {l.split("\t")[1]: l.split("\t")[2:] for l in done.stdout.splitlines()}
         mean = Mean()
-        for n, (name, (text, whole)) in enumerate(TABLES.items(), start=1):
+        for n, (name, (text, whole, echo)) in enumerate(TABLES.items(), start=1):
             job = "%06d" % n
-            exact = read_exact(os.path.join(d, job + ".csv"))
+            exact = batch.read_whole(os.path.join(d, job + ".csv"))[0]
+            nn_dt = batch.ECHO.search(echo)
+            if exact is not None:
+                exact = None if not nn_dt or batch.echo_fault(*nn_dt.groups()) else exact
             self.assertEqual(exact is not None, whole, name)
             if whole:
                 self.assertEqual(lines[job], ["ok", str(1000 + n), "0.00999999978"]
@@ -72,7 +83,7 @@ class Summary(unittest.TestCase):
         with open(os.path.join(d, "sums.tmp")) as f:
             members, *rows = f.read().split("\n")[:-1]
         sums = [None if c == "*" else int(c) for r in rows for c in r.split(",")]
-        self.assertEqual(members.split(), ["%06d" % n for n, (_, whole) in
+        self.assertEqual(members.split(), ["%06d" % n for n, (_, whole, _) in
                                            enumerate(TABLES.values(), start=1) if whole])
         self.assertEqual(sums, mean.sums)
 

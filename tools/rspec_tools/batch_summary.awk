@@ -3,7 +3,7 @@
 # wrote no report (NNNNNN.csv).  For each it prints one line, tab-separated:
 #   S  NNNNNN  ok   nn dt  then per component: peak Sa, its period, Sa at each
 #                   of the periods AT (as printed, blanks stripped)
-#   S  NNNNNN  bad  (not a whole table)
+#   S  NNNNNN  bad  (not a whole table, or one that holds no spectrum)
 # and it writes OUT.tmp: the numbers of the whole tables on the first line,
 # then, row by row, the sums of their fields as integer counts of each
 # field's last decimal ("*" where some table printed no number there).
@@ -67,6 +67,10 @@ good {
         best[c] = $c + 0; best_row[c] = rows; best_text[c] = $c; best_period[c] = $1
       }
   } else {
+    # A field is a number or asterisks (too large to print); anything else
+    # (nan, inf, a garbled cell) means the table holds no spectrum.
+    for (c = 1; c <= COLS; c++)
+      if ($c !~ number[c] && $c != NOVALUE) { good = 0; undo(rows - 1); next }
     for (c = 1; c <= COLS; c++)
       if ($c ~ number[c]) sum[base + c] += $c
       else novalue[base + c]++
@@ -120,6 +124,11 @@ END {
   close(OUT ".tmp")
 }
 function strip(t) { gsub(/^[ \t\r\n\f\v]+|[ \t\r\n\f\v]+$/, "", t); return t }
+function bad(n) {
+  undo(n)
+  printf "S\t%s\tbad\n", cur
+  fflush()
+}
 function table_end(    c, k, n, out, con, line, parts) {
   if (good && rows != ROWS) undo(rows)
   if (!good || rows != ROWS) {
@@ -130,11 +139,18 @@ function table_end(    c, k, n, out, con, line, parts) {
   con = ""
   while ((getline line < (cur ".con")) > 0) con = con line "\n"
   close(cur ".con")
-  out = "S\t" cur "\tok\t\t"
-  if (match(con, /nn and DT=[ \t\n\r\f\v]*[^ \t\n\r\f\v]+[ \t\n\r\f\v]+[^ \t\n\r\f\v]+/)) {
-    n = split(strip(substr(con, RSTART + 10, RLENGTH - 10)), parts, /[ \t\n\r\f\v]+/)
-    out = "S\t" cur "\tok\t" parts[1] "\t" parts[2]
+  # Only the echo of a record with a spectrum (two samples or more, an
+  # interval above zero) makes the table count; the batch says why not.
+  if (!match(con, /nn and DT=[ \t\n\r\f\v]*[^ \t\n\r\f\v]+[ \t\n\r\f\v]+[^ \t\n\r\f\v]+/)) {
+    bad(rows)
+    return
   }
+  n = split(strip(substr(con, RSTART + 10, RLENGTH - 10)), parts, /[ \t\n\r\f\v]+/)
+  if (parts[1] !~ /^[0-9]+$/ || parts[1] + 0 < 2 || !(parts[2] + 0 > 0)) {
+    bad(rows)
+    return
+  }
+  out = "S\t" cur "\tok\t" parts[1] "\t" parts[2]
   for (c = 2; c <= 4; c++) {
     if (!best_inf[c] && best[c] < 0) out = out "\t\t"
     else out = out "\t" strip(best_text[c]) "\t" strip(best_period[c])
