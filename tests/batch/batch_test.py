@@ -719,13 +719,19 @@ esac""")
             print("skipped: the read-only folder case (setpriv is missing)")
             cmd = None
         else:
+            # The tools and the program copied where that user can read them.
             home = os.path.join(env.tmp, "nobody")
-            os.makedirs(home)
+            tools = os.path.join(home, "tools")
+            shutil.copytree(os.path.dirname(env.batch), tools,
+                            ignore=shutil.ignore_patterns("__pycache__"))
+            shutil.copy(env.rspec, home)
+            for d, _, _ in os.walk(home):
+                os.chmod(d, 0o755)
             os.chown(home, 65534, 65534)
-            e = dict(os.environ, PATH=env.path, HOME=home)
+            e = dict(os.environ, PATH=home + os.pathsep + os.environ["PATH"], HOME=home)
             p = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                env.batch] + cmd, env=e, capture_output=True, text=True,
-                               stdin=subprocess.DEVNULL)
+                                os.path.join(tools, os.path.basename(env.batch))] + cmd, env=e,
+                               capture_output=True, text=True, stdin=subprocess.DEVNULL)
     else:
         p = env.run(cmd)
     if cmd:

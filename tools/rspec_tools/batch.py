@@ -1074,7 +1074,8 @@ def parallel(a, program, scratch, jobs, per_job, batch, runner, got):
     joblog = os.path.abspath(os.path.join(a.out, JOBLOG))
     cmd = ["parallel", "--will-cite", "--halt", "never",
            "--joblog", ("+" if a.resume else "") + joblog]
-    slots = min(a.jobs or 0, len(jobs) // per_job + 1) if a.sshloginfile else \
+    # Never more job slots than jobs (on each host, with --sshloginfile).
+    slots = (min(a.jobs, len(jobs)) if a.jobs else 0) if a.sshloginfile else \
         min(a.jobs or os.cpu_count() or 1, -(-len(jobs) // per_job))
     if slots:
         cmd += ["-j", str(slots)]
