@@ -1106,9 +1106,15 @@ def parallel(a, program, scratch, jobs, per_job, batch, runner, got):
     except OSError:
         start = 0
     # Its own process group: only the batch decides what reaches it.
-    proc = subprocess.Popen(cmd, cwd=scratch, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, text=True, process_group=0,
-                            stderr=subprocess.DEVNULL if a.sshloginfile else None)
+    # Its own process group: only the batch decides what reaches it.  Its
+    # warnings (a job killed at --timeout, a host's transfer errors) are
+    # the batch's to say: its first error line only explains records it
+    # did not run.
+    said = os.path.join(scratch, "parallel.err")
+    with open(said, "w") as err:
+        proc = subprocess.Popen(cmd, cwd=scratch, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, text=True, process_group=0,
+                                stderr=err)
     runner["proc"] = proc
     try:
         for line in proc.stdout:
@@ -1134,7 +1140,12 @@ def parallel(a, program, scratch, jobs, per_job, batch, runner, got):
         runner.pop("proc", None)
     if a.timeout:
         batch.timed_out = timed_out(joblog, start, a.timeout)
-    return why
+    try:
+        with open(said, errors="replace") as f:
+            first = next((l.strip() for l in f if l.startswith("parallel: Error")), None)
+    except OSError:
+        first = None
+    return "%s: %s" % (why, first) if first else why
 
 
 JOBLOG_JOB = re.compile(r"for j in ([0-9rs ]+);")
