@@ -110,6 +110,72 @@ class Ratio(unittest.TestCase):
         self.assertTrue(all(line.endswith(",") for line in done.stdout.split("\n")[1:-1]),
                         done.stdout)
 
+    def rotd_table(self, name, unit="gal", quantity="psa", dampings=(0.05,), last=15):
+        # At each period 0, 0.1 ... LAST: h1 the sparse target's horizontal
+        # (90 + 100 T up to 1.1 s, 200 beyond), h2 1.2 times it, the
+        # geometric mean 1.1, RotD50 1.5 and RotD100 2 times it (0.5 times
+        # at 0.5 s); at period 0, 100 for every column.
+        head = "damping,period(s)," + ",".join("%s_%s(%s)" % (quantity, c, unit) for c in
+                                               ("h1", "h2", "v", "gm", "rotd50", "rotd100"))
+        rows = [head]
+        for d in dampings:
+            for n in range(int(round(last * 10)) + 1):
+                t = n / 10
+                h = 100.0 if t == 0 else 90 + 100 * t if t <= 1.1 else 200.0
+                cells = [h, 1.2 * h, 7.0, 1.1 * h, 1.5 * h, h * (0.5 if t == 0.5 else 2)]
+                rows.append("%r,%r," % (d, t) + ",".join(repr(c) for c in cells))
+        return self.write(name, "\n".join(rows) + "\n")
+
+    def test_rotd_measures(self):
+        table, target = self.rotd_table("r.rotd.csv"), self.sparse_target()
+        cases = [
+            ((), "rotd50", "  1.5000", "  1.5000"),           # the default measure
+            (("--measure", "rotd50"), "rotd50", "  1.5000", "  1.5000"),
+            (("--measure", "rotd100"), "rotd100", "  2.0000", "  0.5000"),
+            (("--measure", "gm"), "gm", "  1.1000", "  1.1000"),
+            (("--measure", "h2"), "h2", "  1.2000", "  1.2000"),
+            (("--measure", "h1", "--damping", "0.05"), "h1", "  1.0000", "  1.0000"),
+        ]
+        for args, measure, most, at_half in cases:
+            done = tool("spectrum-ratio", table, target, "--range", "0.3,0.6", *args)
+            self.assertEqual((done.returncode, done.stderr), (0, ""), args)
+            lines = done.stdout.split("\n")
+            self.assertEqual(lines[0], "period(s), %s / horizontal" % measure)
+            self.assertEqual(lines[1:5], ["  0.3000,%s" % most, "  0.4000,%s" % most,
+                                          "  0.5000,%s" % at_half, "  0.6000,%s" % most], args)
+            low = min(most, at_half)
+            self.assertEqual(lines[5:], ["smallest,%s" % low, "at period(s),  %s" %
+                                         ("0.5000" if at_half < most else "0.3000"), ""], args)
+        done = tool("spectrum-ratio", table, target, "--range", "0.3,0.6", "--measure", "rotd100",
+                    "--fraction", "0.9")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, "spectrum-ratio: rotd100 / horizontal falls below 0.9: "
+                                      "0.5000 at 0.5000 s\n")
+        # The target's unit, where its header names one, is the table's.
+        gal = self.write("gal.csv", "period(s), Sa horizontal (gal), Sa vertical (gal)\n"
+                         "0, 100, 50\n0.1, 100, 50\n1.1, 200, 50\n15, 200, 50\n")
+        done = tool("spectrum-ratio", table, gal, "--range", "0.3,0.6")
+        self.assertEqual((done.returncode, done.stdout.split("\n")[1]), (0, "  0.3000,  1.5000"))
+        cases = [
+            ((self.rotd_table("g.rotd.csv", unit="g"), gal, "--range", "0.3,0.6"),
+             "gal.csv is in gal, the table"),
+            ((self.rotd_table("sd.rotd.csv", quantity="sd", unit="gal*s2"), target, "--range",
+              "0.3,0.6"), "a table of sd; a target is set against psa or sa"),
+            ((self.rotd_table("cut.rotd.csv", last=1), target, "--range", "0.3,2"),
+             "periods (0 s to 1 s) do not cover the range"),
+            ((table, target, "--range", "0.3,0.6", "--damping", "0.02"), "no rows of damping 0.02"),
+        ]
+        check_refusals(self, "spectrum-ratio", cases, status=1)
+        two = self.rotd_table("two.rotd.csv", dampings=(0.02, 0.05))
+        cases = [
+            ((two, target, "--range", "0.3,0.6"), "holds 2 dampings (0.02, 0.05): choose one"),
+            ((table, target, "--range", "0.3,0.6", "--measure", "srss"), "--measure must be one of"),
+            ((table, target, "--range", "0.3,0.6", "--damping", "5"), "0.05 for 5 %"),
+            ((self.known_table(), target, "--range", "0.3,0.6", "--measure", "gm"),
+             "--measure is for a table of rspec-rotd"),
+        ]
+        check_refusals(self, "spectrum-ratio", cases)
+
     def test_refusals(self):
         table, target = self.known_table(), self.sparse_target()
         zero = self.write("zero.csv", "period(s), Sa horizontal, Sa vertical\n"
@@ -132,7 +198,8 @@ class Ratio(unittest.TestCase):
         ]
         check_refusals(self, "spectrum-ratio", cases)  # status 2
         # Inputs that cannot be used: status 1, as in every tool.
-        lines = open(table).read().split("\n")
+        with open(table) as f:
+            lines = f.read().split("\n")
         cut = self.write("cut.csv", "\n".join(lines[:21]) + "\n")             # up to 1.0 s
         one = self.write("one.csv", "\n".join(lines[:1] + lines[4:5]) + "\n")  # 0.2 s alone
         swapped = self.write("swapped.csv", "\n".join(lines[:5] + [lines[6], lines[5]] + lines[7:]))

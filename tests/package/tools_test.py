@@ -90,6 +90,8 @@ class Tools(unittest.TestCase):
                                "--fraction", "0_9"), 2, "--fraction must be a positive number"),
             ("plot-spectrum", (self.table, self.out("g.png"), "--range", "0.2,infinity"), 2,
              "--range must be a positive number"),
+            ("plot-spectrum", (self.table, self.out("h.png"), "--target", self.target,
+                               "--fraction", "1e308"), 2, "--fraction 1e+308 is too large"),
             # 2: a system error on the tool's own output
             ("plot-spectrum", (self.table, self.out("d.png"), "--script", missing), 2,
              "cannot write %s: No such file or directory (the script)" % missing),

@@ -217,6 +217,92 @@ run badtarget "$work/sample.csv" "$work/badtarget.png" --target "$work/sample.cs
 [ "$(status badtarget)" = 1 ] && grep -q "sample.csv: not a target spectrum" "$work/badtarget.err" || fail "badtarget: $(cat "$work/badtarget.err")"
 [ -e "$work/badadd.png" ] || [ -e "$work/badtarget.png" ] && fail "refused, but an image was written"
 
+# A suite of RotD tables (rspec-rotd's layout, the nga periods with period 0)
+# against a target: the first table's h1, h2, RotD50 and RotD100 bold, each
+# added table's --measure in grey, period 0 marked PGA on the log axis.
+python3 - "$work" "$tools" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from rspec_tools.periods import NGA
+cols = "h1,h2,v,gm,rotd0,rotd50,rotd100".split(",")
+def table(name, scale, unit="gal", dampings=(0.05,), swap=False):
+    rows = ["damping,period(s)," + ",".join("psa_%s(%s)" % (c, unit) for c in cols)]
+    for d in dampings:
+        for n, t in enumerate(NGA):
+            base = scale * (100 + n)
+            # h1, h2, v, gm, rotd0, rotd50, rotd100: base times 1 ... 7
+            rows.append("%r,%r," % (d, t) + ",".join(repr(base * k) for k in range(1, 8)))
+    if swap:
+        rows[10], rows[11] = rows[11], rows[10]
+    open("%s/%s" % (sys.argv[1], name), "w").write("\n".join(rows) + "\n")
+table("r1.rotd.csv", 1.0)
+table("r2.rotd.csv", 2.0)
+table("r3.rotd.csv", 3.0)
+table("two.rotd.csv", 1.0, dampings=(0.02, 0.05))
+table("g.rotd.csv", 1.0, unit="g")
+table("swapped.rotd.csv", 1.0, swap=True)
+PY
+"$tools/design-spectrum" --ec8 1,C,0.25 --periods nga -o "$work/nga-target.csv" || fail "design-spectrum --periods nga failed"
+for axes in log loglog; do
+  run "rotd-$axes" "$work/r1.rotd.csv" "$work/rotd-$axes.png" --add "$work/r2.rotd.csv" \
+    --add "$work/r3.rotd.csv" --measure rotd100 --target "$work/nga-target.csv" --fraction 0.9 \
+    --range 0.2,2 --script "$work/rotd-$axes.gp" $([ $axes = loglog ] && echo --loglog)
+  expect_image "rotd-$axes" "$work/rotd-$axes.png" png 900x1200
+  [ -s "$work/rotd-$axes.err" ] && fail "rotd-$axes: unexpected message: $(cat "$work/rotd-$axes.err")"
+done
+python3 - "$work/rotd-log.gp" "$work/rotd-loglog.gp" "$work/nga-target.csv" <<'PY' || fail "rotd: the gnuplot script does not draw what was asked"
+import re, sys
+script, loglog = open(sys.argv[1]).read(), open(sys.argv[2]).read()
+def block(name, text=script):
+    found = re.search(r"^\$%s << EOD\n(.*?)^EOD" % re.escape(name), text, re.S | re.M)
+    return [tuple(float(x) for x in l.split()) for l in found.group(1).split("\n") if l] if found else None
+# r1: at the n-th period (n from 0) h1 = 100 + n, h2 twice it, RotD50 6 and
+# RotD100 7 times; period 0 (n = 0) is left off the lines and marked at half
+# the smallest period (0.01 s), with the tic PGA.
+for k, factor in ((1, 1), (2, 2), (3, 6), (4, 7)):
+    line = block("L%d" % k)
+    assert line[0] == (0.01, 101.0 * factor) and line[-1] == (20.0, 211.0 * factor), (k, line[:2])
+    assert len(line) == 111
+    assert block("P%d" % k) == [(0.005, 100.0 * factor)], block("P%d" % k)
+assert "set xtics add ('PGA' 0.005)" in script
+sa = script.split("\nplot ")[1]
+for k, title in ((1, "h1"), (2, "h2"), (3, "RotD50"), (4, "RotD100")):
+    assert re.search(r"\$L%d using 1:2 with lines lw 3 .* title '%s'" % (k, title), sa), title
+# Each added table gives one line, its RotD100 (r2: 2 x 7 x (100 + n)).
+assert block("A1_1")[0] == (0.01, 1414.0) and block("A2_1")[0] == (0.01, 2121.0)
+assert block("A1_2") is None and "title '2 added records (RotD100)'" in sa
+assert block("AP1") == [(0.005, 1400.0)]
+# The horizontal target alone; its period 0 (ag S = 0.25 x 1.15 g) as a mark.
+target = [l.split(",") for l in open(sys.argv[3]).read().split("\n")[1:-1]]
+assert block("TP1") == [(0.005, float(target[0][1]))] and block("T2I") is None
+assert [p[1] for p in block("T1I")] == [float(r[1]) for r in target[1:] if r[3] == "1"]
+assert "set ylabel 'PSa, pseudo-spectral acceleration, damping 0.05 (cm/s²)'" in script
+assert "set logscale x" in script and "set logscale y" not in script
+assert "set logscale y" in loglog and "set yrange [*:*]" in loglog
+PY
+run rotd-damping "$work/two.rotd.csv" "$work/two.png" --damping 0.02 --labels EW,NS,UP --script "$work/two.gp"
+expect_image rotd-damping "$work/two.png" png 900x1200
+grep -q "^set ylabel 'PSa, pseudo-spectral acceleration, damping 0.02 (cm/s²)'$" "$work/two.gp" \
+  && grep -q "title 'EW'" "$work/two.gp" || fail "rotd-damping: not the damping 0.02 with the labels given"
+# Refused: several dampings and no --damping, a damping it lacks, a measure
+# that is none, RotD options on rspec's table (usage, 2); tables or a target
+# in another unit, periods out of order (1).
+rotd_refuse() {  # NAME STATUS MESSAGE ARGS...
+  local name=$1 want=$2 message=$3; shift 3
+  run "$name" "$@"
+  [ "$(status "$name")" = "$want" ] && grep -q -- "$message" "$work/$name.err" \
+    || fail "$name: status $(status "$name"), message '$(cat "$work/$name.err")'"
+  [ -e "$work/$name.png" ] && fail "$name: refused, but an image was written"
+}
+rotd_refuse rotd-two 2 "holds 2 dampings (0.02, 0.05): choose one with --damping" "$work/two.rotd.csv" "$work/rotd-two.png"
+rotd_refuse rotd-nodamping 1 "holds no rows of damping 0.1" "$work/r1.rotd.csv" "$work/rotd-nodamping.png" --damping 0.1
+rotd_refuse rotd-percent 2 "a fraction of critical: 0.05 for 5 %" "$work/r1.rotd.csv" "$work/rotd-percent.png" --damping 5
+rotd_refuse rotd-measure 2 "--measure must be one of rotd100, rotd50, gm, h1, h2" "$work/r1.rotd.csv" "$work/rotd-measure.png" --measure srss
+rotd_refuse rotd-rspec 2 "--measure is for a table of rspec-rotd" "$work/sample.csv" "$work/rotd-rspec.png" --measure rotd100
+rotd_refuse rotd-units 1 "not a table like .*r1.rotd.csv (psa in g, not psa in gal)" "$work/r1.rotd.csv" "$work/rotd-units.png" --add "$work/g.rotd.csv"
+rotd_refuse rotd-target 1 "nga-target.csv is in gal, the table .*g.rotd.csv in g" "$work/g.rotd.csv" "$work/rotd-target.png" --target "$work/nga-target.csv"
+rotd_refuse rotd-swapped 1 "line 12: the periods of a damping must increase strictly" "$work/swapped.rotd.csv" "$work/rotd-swapped.png"
+
 # Periods out of order are not a table (rows swapped, a period twice).
 awk 'NR == 8 { held = $0; next } { print } NR == 8 + 1 { print held }' "$work/sample.csv" >"$work/swapped.csv"
 refuse swapped "swapped.csv: line 9: the periods must increase strictly (0.3500 after 0.4)" "$work/swapped.csv"
@@ -248,8 +334,9 @@ expect_refused addinput 2 "low.csv: is the input"
 # --force: an existing picture or script is replaced only with it.
 run first "$out/tab.csv" "$out/p.png" --script "$out/p.gp"
 expect_image first "$out/p.png" png 900x1200
-run again "$out/tab.csv" "$out/p.png"
+run again "$out/tab.csv" "$out/p.png" --script "$out/new.gp"
 expect_refused again 2 "p.png: exists (--force replaces it)"
+[ -e "$out/new.gp" ] && fail "again: the script was written though the picture was refused"
 run againscript "$out/tab.csv" "$out/q.png" --script "$out/p.gp"
 expect_refused againscript 2 "p.gp: exists (--force replaces it)"
 run forced "$out/tab.csv" "$out/p.png" --script "$out/p.gp" --force --size 640x960

@@ -5,6 +5,7 @@
   cli           what every command shares: its argument parser, its one-line
                 errors and the main() wrapper that turns them into a status
   textfile      reading a table file as lines of plain text
+  periods       period lists the tools share (the nga list)
   outfile       putting a named output file in place, whole or not at all
   rspec_table   rspec's table: layout, period grid, record capacity; read
                 exactly (fixed-point integers) or as floats

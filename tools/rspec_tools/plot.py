@@ -1,27 +1,38 @@
 """Draw the response spectra of a table written by rspec, alone or with
-more tables and a target spectrum; or those of a table of rspec-rotd.
+more tables and a target spectrum; or those of a table of rspec-rotd, alone
+or as a suite.
 
-usage: plot-spectrum TABLE.csv OUT.png|OUT.svg [--log] [--title T]
+usage: plot-spectrum TABLE.csv OUT.png|OUT.svg [--log|--loglog] [--title T]
                      [--format png|svg] [--size WxH] [--labels A,B,C]
                      [--unit gal|g|m/s2] [--script FILE.gp] [--add TABLE]...
                      [--target TARGET.csv [--fraction F]] [--range T1,T2]
+                     [--measure rotd100|rotd50|gm|h1|h2] [--damping H] [--force]
 
 For rspec's table: one panel each for the absolute acceleration, the
 relative velocity and the relative displacement against the period, the
 three components as three lines.  rspec's table names no unit: --unit says
 the record's (gal is written cm/s²); without it the axes say "record unit".
-For a table of rspec-rotd: one panel of its quantity, a line for each of its
-columns (h1, h2, v, gm and each RotD percentile), for its first damping; the
-unit is the one its column names give.
+For a table of rspec-rotd: one panel of its quantity at one damping (the
+table's only one, or --damping H), h1, h2, RotD50 and RotD100 on a
+logarithmic period axis, period 0 marked PGA; the unit is the one its
+column names give.
 
 The image format follows the output name's extension unless --format says
 otherwise.  Fields the program could not fit ("********") and non-finite
 values are left out of the lines as gaps, with a warning.  --script also
-writes the gnuplot script, data included, for further editing.
+writes the gnuplot script, data included, for further editing.  The picture
+reaches its name whole or not at all; an existing picture or script is
+replaced only with --force (a regular file only), an input never.
 
+--log               logarithmic period axis (a RotD table's always is)
+--loglog            logarithmic period and value axes
 --add TABLE         one more table of the same kind (repeatable), each drawn
                     in thin grey lines; the first table is then drawn bold,
-                    as the mean of a suite or the record of interest
+                    as the mean of a suite or the record of interest.  An
+                    added RotD table draws one line, its --measure
+--measure M         rotd100, rotd50 (the default), gm, h1 or h2: what each
+                    added RotD table draws
+--damping H         the damping of a RotD table that holds several
 --target TARGET.csv a target spectrum from design-spectrum (or in its layout),
                     dashed on the acceleration panel: the horizontal target
                     in black against components 1 and 2, the vertical in
@@ -30,10 +41,11 @@ writes the gnuplot script, data included, for further editing.
                     drawn in a faded colour.  It must be in the table's unit.
 --fraction F        F times the target, dotted (needs --target)
 --range T1,T2       the period range, shaded on every panel
+--force             replace an existing picture or script
 
 Exit status: 0 drawn; 1 a table or target that cannot be read or is not
-one, or gnuplot failed; 2 bad usage, or the picture or the script could not
-be written.
+one, or in another unit, or gnuplot missing; 2 bad usage, a refusal to write
+over a file, or the picture or the script could not be written whole.
 """
 
 import os
@@ -565,6 +577,9 @@ def body(argv):
         if figure.sa_panel is None:
             raise cli.Usage("--target: %s holds no acceleration to set against a target"
                             % a.table)
+        if a.fraction is not None:
+            cli.finite(a.fraction * max(max(r[1], r[2] or 0.0) for r in target),
+                       "--fraction %g" % a.fraction)
         if unit is not None and figure.unit is not None and unit != figure.unit:
             raise cli.Failure("--target: %s is in %s, the table %s in %s: one unit for both"
                               % (a.target, unit, a.table, figure.unit))

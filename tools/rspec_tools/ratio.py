@@ -1,22 +1,29 @@
 """Ratio of a spectrum table to a target spectrum over a period range.
 
 usage: spectrum-ratio TABLE.csv TARGET.csv --range T1,T2 [--fraction F]
+                      [--measure rotd100|rotd50|gm|h1|h2] [--damping H]
 
 TABLE.csv is a table written by rspec (or a mean of such tables in the same
-layout), TARGET.csv a target written by design-spectrum (or by hand: the
-header "period(s), Sa horizontal, Sa vertical", an optional fourth column
-"in code range" of 1 or 0, periods increasing).  Both in the same unit.
+layout), or a table of rspec-rotd of psa or sa; TARGET.csv a target written
+by design-spectrum (or by hand: the header "period(s), Sa horizontal (U),
+Sa vertical (U)" with U gal, g or ms-2, or without the units, an optional
+fourth column "in code range" of 1 or 0, periods from 0 increasing
+strictly).  Both in the same unit: a target naming another unit than a RotD
+table's is refused.  The table and the target must each cover the range.
 
 For each of the table's periods from T1 to T2 (both included) it writes, as
 CSV on standard output, the ratio of acc 1 and acc 2 to the horizontal target
-and of acc 3 to the vertical target; then the smallest ratio of each column
-and the period where it occurs.  Where the target has no value at one of the
-table's periods it is interpolated linearly between its neighbours.  A ratio
-is left empty where the table has no value (a field of asterisks, a
-non-finite number) and, for acc 3, where the target has no vertical column.
+and of acc 3 to the vertical target (of a RotD table: its measure to the
+horizontal target); then the smallest ratio of each column and the period
+where it occurs.  Where the target has no value at one of the table's
+periods it is interpolated linearly between its neighbours.  A ratio is
+left empty where the table has no value (a field of asterisks, a non-finite
+number) and, for acc 3, where the target has no vertical column.
 
 --fraction F   the exit status is 1, with one line on standard error for
                each column concerned, when a ratio falls below F
+--measure M    of a RotD table: rotd100, rotd50 (the default), gm, h1 or h2
+--damping H    of a RotD table that holds several dampings: the one to use
 
 It reports ratios and claims no compliance with a code: which spectra to
 compare (each component, their mean, the geometric mean, the maximum
@@ -24,8 +31,8 @@ direction), how many records and which fraction over which range are for
 the engineer to decide under the code that applies.
 
 Exit status: 0 done (and no ratio below F); 1 a ratio below F, or a file
-that cannot be read or is not a table or a target; 2 bad usage (one line on
-standard error).
+that cannot be read or is not a table or a target, or does not cover the
+range; 2 bad usage (one line on standard error).
 """
 
 import math
