@@ -719,13 +719,19 @@ esac""")
             print("skipped: the read-only folder case (setpriv is missing)")
             cmd = None
         else:
+            # The tools and the program copied where that user can read them.
             home = os.path.join(env.tmp, "nobody")
-            os.makedirs(home)
+            tools = os.path.join(home, "tools")
+            shutil.copytree(os.path.dirname(env.batch), tools,
+                            ignore=shutil.ignore_patterns("__pycache__"))
+            shutil.copy(env.rspec, home)
+            for d, _, _ in os.walk(home):
+                os.chmod(d, 0o755)
             os.chown(home, 65534, 65534)
-            e = dict(os.environ, PATH=env.path, HOME=home)
+            e = dict(os.environ, PATH=home + os.pathsep + os.environ["PATH"], HOME=home)
             p = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                env.batch] + cmd, env=e, capture_output=True, text=True,
-                               stdin=subprocess.DEVNULL)
+                                os.path.join(tools, os.path.basename(env.batch))] + cmd, env=e,
+                               capture_output=True, text=True, stdin=subprocess.DEVNULL)
     else:
         p = env.run(cmd)
     if cmd:
@@ -757,21 +763,36 @@ esac""")
           "records not run are in the summary, interrupted: %r" % lines)
 
     # A record that never ends fails at --timeout; the others go on.
-    # Endless console output is cut at 64 KB and fails the record.
-    yes = marked(env, "yes.dat", "YES", 92)
-    errs = marked(env, "errs.dat", "ERRS", 93)
     out = os.path.join(env.tmp, "slow")
-    p = env.run(["--timeout", "3", "--out", out, "--rspec", prog, hang, yes, errs] + recs[:2],
-                timeout=120)
+    p = env.run(["--timeout", "3", "--out", out, "--rspec", prog, hang] + recs[:2], timeout=120)
     lines = summary_of(out)
     check(p.returncode == 1 and lines.get(hang, {}).get("report") == "timed out after 3 s"
-          and [lines.get(r, {}).get("status") for r in recs[:2]] == ["ok", "ok"],
+          and [lines.get(r, {}).get("status") for r in recs[:2]] == ["ok", "ok"]
+          and all(l.startswith("rspec-batch: ") for l in p.stderr.splitlines()),
           "a record past --timeout fails, the others go on: %r" % p.stderr)
-    check(lines.get(yes, {}).get("report") == "its standard output was cut at 64 KB (the program wrote more)"
+
+    # Endless console output is cut at 64 KB and fails the record, and the
+    # batch ends (everything it started is killed if it does not).
+    yes = marked(env, "yes.dat", "YES", 92)
+    errs = marked(env, "errs.dat", "ERRS", 93)
+    out = os.path.join(env.tmp, "endless")
+    proc = subprocess.Popen([env.batch, "--out", out, "--rspec", prog, yes, errs, recs[0]],
+                            env=dict(os.environ, PATH=env.path), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    try:
+        err = proc.communicate(timeout=60)[1]
+    except subprocess.TimeoutExpired:
+        for pid in processes_with(env.tmp):
+            os.kill(int(pid), signal.SIGKILL)
+        err = "(killed after 60 s)"
+    lines = summary_of(out)
+    check(proc.returncode == 1 and lines.get(yes, {}).get("report")
+          == "its standard output was cut at 64 KB (the program wrote more)"
           and os.path.getsize(os.path.join(out, "errs.err")) < 66000
           and read(os.path.join(out, "errs.err")).endswith(
-              "(its standard error was cut at 64 KB)\n"),
-          "console output cut at 64 KB: %r" % lines.get(yes))
+              "(its standard error was cut at 64 KB)\n")
+          and lines.get(recs[0], {}).get("status") == "ok",
+          "console output cut at 64 KB: %r %r" % (lines.get(yes), err))
 
     # A host that cannot be reached is left out at the start and named.
     stand_in = os.path.join(env.tmp, "ssh-stand-in")

@@ -16,7 +16,6 @@ other hosts, a table kept by --resume).
 
 import csv
 import errno
-import fcntl
 import math
 import os
 import re
@@ -29,6 +28,9 @@ import sys
 import tempfile
 
 from . import batch_rotd, cli, exits
+from .batch_folder import (LOCK, SCRATCH_PREFIX, clash, clear_leftovers, lock, not_files,
+                           remove)
+from .batch_hosts import reachable
 from .rspec_table import (COLUMNS, DECIMALS, HEADER, NO_VALUE, PERIOD_COUNT, Mean, Table,
                           period_text, read_exact, scaled)
 
@@ -40,12 +42,6 @@ SUMMARY = "summary.csv"
 MEAN = "mean.csv"
 JOBLOG = "joblog"
 PARTIAL = ".partial.csv"
-# Held (flock) for the whole batch: one batch at a time in a folder.
-LOCK = ".rspec-batch.lock"
-SCRATCH_PREFIX = ".rspec-batch-"
-# What an earlier batch on the folder may have left when it was killed:
-# its scratch folders and the temporary names of its reports and summary.
-LEFTOVER = re.compile(r"^(%s.*|.+\.(err|csv)\.tmp\d+)$" % re.escape(SCRATCH_PREFIX))
 # The most of a program's standard output and standard error kept, in
 # 512-byte blocks as the shell's ulimit counts them (64 KB).
 CAPTURE_BLOCKS = 128
@@ -199,13 +195,6 @@ def write_whole(path, text):
         raise named(e, path)
 
 
-def remove(path):
-    try:
-        os.remove(path)
-    except FileNotFoundError:
-        pass
-
-
 def link_or_copy(src, dst):
     """Put the record (its file, a symbolic link resolved first) into the
     scratch folder: a hard link where the file system allows one (rspec only
@@ -319,7 +308,7 @@ def plan(a):
         seen[r.stem] = r.path
     if os.path.exists(a.out) and not os.path.isdir(a.out):
         raise cli.Usage("--out %s is not a folder" % a.out)
-    clash(a, records)
+    clash(a, records, outputs(a, records))
     one_unit(records)
     ours = [n for n in sorted(outputs(a, records)) if n not in (JOBLOG, LOCK)]
     not_files(a, ours)
@@ -374,60 +363,12 @@ def one_unit(records):
                                 ", ..." if len(unnamed) > 1 else "", u))
 
 
-def not_files(a, names):
-    """The batch renames its files into DIR: a name there that holds
-    anything but a regular file (a folder, a device, a FIFO, a symbolic
-    link) is refused, with or without --force."""
-    for n in names:
-        path = os.path.join(a.out, n)
-        try:
-            st = os.lstat(path)
-        except OSError:
-            continue
-        if not stat.S_ISREG(st.st_mode):
-            kind = "a symbolic link" if stat.S_ISLNK(st.st_mode) else \
-                "a folder" if stat.S_ISDIR(st.st_mode) else "not a regular file"
-            raise cli.Usage("%s: %s (the batch replaces only regular files in %s)"
-                            % (path, kind, a.out))
-
-
 def outputs(a, records):
     """The names the batch writes, renames over or removes in DIR."""
     names = {SUMMARY, MEAN, JOBLOG, LOCK, batch_rotd.MEAN, batch_rotd.LOGMEAN}
     for r in records:
         names.update(r.stem + ext for ext in (".csv", ".err", PARTIAL) + ROTD_EXTS)
     return names
-
-
-def clash(a, records):
-    """The batch never writes over, renames over or removes a record: a
-    record that is (or is a link to) one of the names it uses in DIR is
-    refused before anything runs."""
-    names = outputs(a, records)
-    out = os.path.realpath(a.out)
-    taken = {}
-    for n in names:
-        try:
-            st = os.stat(os.path.join(a.out, n))
-            taken[(st.st_dev, st.st_ino)] = n
-        except OSError:
-            pass
-    for r in records:
-        real = os.path.realpath(r.path)
-        folder, base = os.path.split(real)
-        name = None
-        if folder == out and (base in names or LEFTOVER.match(base)):
-            name = base
-        else:
-            try:
-                st = os.stat(r.path)
-                name = taken.get((st.st_dev, st.st_ino))
-            except OSError:
-                pass
-        if name is not None:
-            raise cli.Usage("record %s is %s, a file the batch writes in %s: move the "
-                            "record out of the folder or choose another --out"
-                            % (r.path, os.path.join(a.out, name), a.out))
 
 
 def previous_summary(out):
@@ -818,37 +759,6 @@ def unreadable(r, out):
         return True
 
 
-def lock(out):
-    """Take the folder's lock for the whole batch (it goes with the
-    process), or refuse: another batch is running there."""
-    path = os.path.join(out, LOCK)
-    try:
-        fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o666)
-    except OSError as e:
-        raise named(e, path)
-    try:
-        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-    except BlockingIOError:
-        os.close(fd)
-        raise cli.Usage("%s: another batch is running in %s (it holds this lock)"
-                        % (path, out))
-    return fd
-
-
-def clear_leftovers(out, records):
-    """Remove what an earlier batch on the folder left when it was killed:
-    its scratch folders and temporary names (never a record)."""
-    given = {os.path.realpath(r.path) for r in records}
-    for name in os.listdir(out):
-        path = os.path.join(out, name)
-        if not LEFTOVER.match(name) or os.path.realpath(path) in given:
-            continue
-        if os.path.isdir(path) and not os.path.islink(path):
-            shutil.rmtree(path, ignore_errors=True)
-        else:
-            remove(path)
-
-
 def keep(a, records):
     """With --resume, the records whose whole table is in DIR: (record,
     table) with the table's damping from the earlier summary.  Tables made
@@ -1074,7 +984,8 @@ def parallel(a, program, scratch, jobs, per_job, batch, runner, got):
     joblog = os.path.abspath(os.path.join(a.out, JOBLOG))
     cmd = ["parallel", "--will-cite", "--halt", "never",
            "--joblog", ("+" if a.resume else "") + joblog]
-    slots = min(a.jobs or 0, len(jobs) // per_job + 1) if a.sshloginfile else \
+    # Never more job slots than jobs (on each host, with --sshloginfile).
+    slots = (min(a.jobs, len(jobs)) if a.jobs else 0) if a.sshloginfile else \
         min(a.jobs or os.cpu_count() or 1, -(-len(jobs) // per_job))
     if slots:
         cmd += ["-j", str(slots)]
@@ -1105,9 +1016,15 @@ def parallel(a, program, scratch, jobs, per_job, batch, runner, got):
     except OSError:
         start = 0
     # Its own process group: only the batch decides what reaches it.
-    proc = subprocess.Popen(cmd, cwd=scratch, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, text=True, process_group=0,
-                            stderr=subprocess.DEVNULL if a.sshloginfile else None)
+    # Its own process group: only the batch decides what reaches it.  Its
+    # warnings (a job killed at --timeout, a host's transfer errors) are
+    # the batch's to say: its first error line only explains records it
+    # did not run.
+    said = os.path.join(scratch, "parallel.err")
+    with open(said, "w") as err:
+        proc = subprocess.Popen(cmd, cwd=scratch, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, text=True, process_group=0,
+                                stderr=err)
     runner["proc"] = proc
     try:
         for line in proc.stdout:
@@ -1133,7 +1050,12 @@ def parallel(a, program, scratch, jobs, per_job, batch, runner, got):
         runner.pop("proc", None)
     if a.timeout:
         batch.timed_out = timed_out(joblog, start, a.timeout)
-    return why
+    try:
+        with open(said, errors="replace") as f:
+            first = next((l.strip() for l in f if l.startswith("parallel: Error")), None)
+    except OSError:
+        first = None
+    return "%s: %s" % (why, first) if first else why
 
 
 JOBLOG_JOB = re.compile(r"for j in ([0-9rs ]+);")
@@ -1161,36 +1083,6 @@ def timed_out(joblog, start, timeout):
         if sig and runtime >= timeout * 0.99 and m:
             out.update(m.group(1).split())
     return out
-
-
-def reachable(loginfile, scratch):
-    """The hosts of an sshloginfile that answer, as a file for GNU parallel
-    (its --filter-hosts), and the names of those that do not."""
-    listed = []
-    with open(loginfile, errors="replace") as f:
-        for line in f:
-            line = line.split("#", 1)[0].strip()
-            if line:
-                listed.append(line)
-    p = subprocess.run(["parallel", "--will-cite", "--filter-hosts", "--sshloginfile",
-                        os.path.abspath(loginfile), "--nonall", "--tag", "echo", "up"],
-                       cwd=scratch, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                       env=dict(os.environ, PARALLEL_SHELL="/bin/sh"))
-    up = {l.split("\t")[0] for l in p.stdout.splitlines() if l.endswith("\tup")}
-    alive = [h for h in listed if host_name(h) in up or h == ":"]
-    dead = [host_name(h) for h in listed if h not in alive]
-    if not alive:
-        raise cli.Usage("no host in %s can be reached: %s" % (loginfile, ", ".join(dead)))
-    path = os.path.abspath(os.path.join(scratch, "hosts"))
-    with open(path, "w") as f:
-        f.writelines(h + "\n" for h in alive)
-    return path, dead
-
-
-def host_name(login):
-    """The host of an sshlogin line ("2/user@host", "ssh -p 22 host")."""
-    word = login.split("/", 1)[1] if re.match(r"^\d+/", login) else login
-    return word.split()[-1]
 
 
 def body(argv):

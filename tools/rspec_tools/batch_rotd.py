@@ -7,7 +7,6 @@ import os
 import re
 import stat
 
-from .rotd_table import parse_header
 from .textfile import NotATable, text_lines
 
 # Per record: the measures and RotD values the summary adds, at the first
@@ -38,6 +37,7 @@ class Rotd:
 def read_rotd_text(path):
     """The RotD table in PATH as text, checked: a header rspec-rotd writes,
     rows of its width of numbers.  Raises NotATable."""
+    from .rotd_table import parse_header  # only a batch with --rotd needs it
     lines = text_lines(path, "RotD table")
     if not lines:
         raise NotATable("%s: the RotD table is empty" % path)
