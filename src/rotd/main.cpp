@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
     }
   } catch (const rotd::usage_error& e) {
     return say(e.what + " (rspec-rotd --help shows the usage)", 2);
+  } catch (const rotd::input_error& e) {
+    return say(e.what, 1);
   }
   // An output that may not be written is refused before the work.
   for (const std::string& name : {o.out, o.measures}) {

@@ -121,6 +121,8 @@ verdict parse_options(int argc, char** argv, options& o) {
     o.req.periods = period_list(periods, has_pga);
   } catch (const std::invalid_argument& e) {
     refuse(std::string("--periods: ") + e.what());
+  } catch (const period_file_error& e) {
+    throw input_error{e.what()};
   }
   if (!has_pga)
     for (double t : o.req.periods)

@@ -26,7 +26,13 @@ struct usage_error {
   std::string what;
 };
 
-// Parses argv[1..]; throws usage_error. The period list needs the quantity
+// An input named by an option cannot be used (a period file): one line,
+// exit status 1.
+struct input_error {
+  std::string what;
+};
+
+// Parses argv[1..]; throws usage_error or input_error. The period list needs the quantity
 // (period 0 only for psa and sa), so it is read after every option.
 verdict parse_options(int argc, char** argv, options& o);
 

@@ -1,6 +1,8 @@
 #include "rotd/period_list.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -33,21 +35,28 @@ std::vector<double> log_spaced(const std::string& args) {
   return out;
 }
 
+// One period a line; blank lines are passed over. Read in text mode: CR LF
+// reads as LF and a Ctrl-Z ends the file.
 std::vector<double> from_file(const std::string& name) {
+  errno = 0;
   std::ifstream in(name, std::ios::binary);
-  if (!in) throw std::invalid_argument(name + ": cannot be read");
+  if (!in) throw period_file_error(name + ": " + std::strerror(errno ? errno : EIO));
   std::vector<double> out;
   std::string line;
-  while (std::getline(in, line)) {
+  for (long long n = 1; std::getline(in, line); ++n) {
     std::string::size_type z = line.find('\x1a');
     bool last = z != std::string::npos;
     if (last) line.erase(z);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string t = trimmed(line);
-    if (!t.empty()) out.push_back(period_value(t));
+    if (!t.empty()) try {
+        out.push_back(period_value(t));
+      } catch (const std::invalid_argument& e) {
+        throw period_file_error(name + ":" + std::to_string(n) + ": " + e.what());
+      }
     if (last) break;
   }
-  if (in.bad()) throw std::invalid_argument(name + ": cannot be read");
+  if (in.bad() || (!in.eof() && in.fail())) throw period_file_error(name + ": cannot be read");
   return out;
 }
 
