@@ -4,7 +4,9 @@
 // measures. Exit status 0 when written, 1 when the record cannot be used, 2
 // for bad usage, a refusal to overwrite (or to replace anything but a
 // regular file) or a failure to write.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -32,8 +34,9 @@ void convert(recordfile::record& rec, recordfile::unit to) {
 }
 
 int write_stdout(const std::string& text) {
+  errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    return say("standard output: cannot be written", 2);
+    return say(std::string("standard output: ") + (errno ? std::strerror(errno) : "cannot be written"), 2);
   return 0;
 }
 

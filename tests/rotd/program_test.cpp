@@ -103,6 +103,22 @@ TEST_P(Refusal, SaysWhyAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Rotd, Refusal, testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A table that cannot reach standard output is the program's own failure.
+TEST(RotdProgram, FullStandardOutput) {
+  temp_dir dir;
+  write_file(dir / "r.dat", kRecord);
+  testsupport::outcome r = testsupport::run(
+      {"/bin/sh", "-c", std::string("exec \"") + ROTD_PROGRAM + "\" r.dat >/dev/full"}, "",
+      [&] {
+        testsupport::run_options o;
+        o.cwd = dir.path().string();
+        o.has_stdin = false;
+        return o;
+      }());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "rspec-rotd: standard output: No space left on device\n");
+}
+
 // The record reader's refusals reach the user as FILE:LINE.
 TEST(RotdProgram, RecordRefusalsNameTheLine) {
   const std::pair<std::string, std::string> bad[] = {
