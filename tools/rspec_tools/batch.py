@@ -16,6 +16,7 @@ other hosts, a table kept by --resume).
 
 import csv
 import errno
+import io
 import math
 import os
 import re
@@ -179,12 +180,14 @@ def named(e, path):
     return e
 
 
-def write_whole(path, text):
+def write_whole(path, text, encoding="ascii"):
     """Write a file under a temporary name beside it, then rename it into
-    place, so that it appears only complete."""
+    place, so that it appears only complete.  A table is ASCII (anything
+    else is replaced); the summary names records in the system's encoding."""
     tmp = "%s.tmp%d" % (path, os.getpid())
+    errors = "replace" if encoding == "ascii" else None
     try:
-        with open(tmp, "w", encoding="ascii", errors="replace", newline="") as f:
+        with open(tmp, "w", encoding=encoding, errors=errors, newline="") as f:
             f.write(text)
         os.replace(tmp, path)
     except OSError as e:
@@ -676,22 +679,13 @@ def summary_line(r):
 
 def write_summary(out, records, rotd=False):
     """The summary of the records that have ended, in the order given."""
-    path = os.path.join(out, SUMMARY)
-    tmp = path + ".tmp%d" % os.getpid()
-    try:
-        with open(tmp, "w", newline="") as f:
-            w = csv.writer(f, lineterminator="\n")
-            w.writerow(SUMMARY_COLUMNS + (batch_rotd.SUMMARY_COLUMNS if rotd else []))
-            for r in records:
-                if r.status:
-                    w.writerow(summary_line(r))
-        os.replace(tmp, path)
-    except OSError as e:
-        try:
-            os.remove(tmp)
-        except OSError:
-            pass
-        raise named(e, path)
+    text = io.StringIO()
+    w = csv.writer(text, lineterminator="\n")
+    w.writerow(SUMMARY_COLUMNS + (batch_rotd.SUMMARY_COLUMNS if rotd else []))
+    for r in records:
+        if r.status:
+            w.writerow(summary_line(r))
+    write_whole(os.path.join(out, SUMMARY), text.getvalue(), encoding=None)
 
 
 class SummaryLog:
