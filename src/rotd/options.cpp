@@ -9,7 +9,7 @@
 namespace rotd {
 
 const char kUsage[] =
-    "usage: rspec-rotd [-o OUT] [--force] [--damping H[,H...]] [--periods SPEC] [--percentiles P[,P...]]\n"
+    "usage: rspec-rotd [-o OUT] [--force] [--damping H[,H...]] [--periods PERIODS] [--percentiles P[,P...]]\n"
     "                  [--quantity psa|sa|psv|sv|sd] [--upsample auto|N] [--unit gal|g|m/s2]\n"
     "                  [--measures FILE] RECORD\n";
 

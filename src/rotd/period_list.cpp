@@ -62,23 +62,23 @@ std::vector<double> from_file(const std::string& name) {
 
 }  // namespace
 
-std::vector<double> period_list(const std::string& spec, bool with_zero) {
+std::vector<double> period_list(const std::string& choice, bool with_zero) {
   std::vector<double> out;
-  if (spec == "nga") {
+  if (choice == "nga") {
     for (double t : nga_periods())
       if (t > 0 || with_zero) out.push_back(t);
-  } else if (spec == "table") {
+  } else if (choice == "table") {
     // The decimal periods j × 0.05 s (the program itself forms them in float).
     const double per_second = 1 / static_cast<double>(layout::kPeriodStep);
     for (int j = 1; j <= layout::kPeriods; ++j) out.push_back(j / std::round(per_second));
-  } else if (spec.rfind("log:", 0) == 0) {
-    out = log_spaced(spec.substr(4));
-  } else if (spec.rfind("@", 0) == 0) {
-    out = from_file(spec.substr(1));
+  } else if (choice.rfind("log:", 0) == 0) {
+    out = log_spaced(choice.substr(4));
+  } else if (choice.rfind("@", 0) == 0) {
+    out = from_file(choice.substr(1));
   } else {
-    for (const std::string& p : split_list(spec)) out.push_back(period_value(p));
+    for (const std::string& p : split_list(choice)) out.push_back(period_value(p));
   }
-  if (out.empty()) throw std::invalid_argument("no periods in '" + spec + "'");
+  if (out.empty()) throw std::invalid_argument("no periods in '" + choice + "'");
   return out;
 }
 

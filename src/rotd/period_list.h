@@ -13,7 +13,7 @@ namespace rotd {
 // std::invalid_argument with the reason, or period_file_error for a FILE
 // that cannot be read or holds what is not a period ("FILE:LINE: ...").
 // Periods are finite and not negative.
-std::vector<double> period_list(const std::string& spec, bool with_zero);
+std::vector<double> period_list(const std::string& choice, bool with_zero);
 
 struct period_file_error : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -254,7 +254,7 @@ def parse_args(argv):
                    help="also run rspec-rotd on each record (NAME.rotd.csv, NAME.measures.csv)")
     p.add_argument("--rotd-damping", metavar="LIST",
                    help="rspec-rotd's dampings (default: --damping)")
-    p.add_argument("--periods", metavar="SPEC", help="rspec-rotd's periods (passed on)")
+    p.add_argument("--periods", metavar="PERIODS", help="rspec-rotd's periods (passed on)")
     p.add_argument("--rotd-program", metavar="PROGRAM",
                    help="the rspec-rotd to run (default: the one beside the rspec program, "
                         "else on PATH)")
