@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
       import::text_file f = import::text_file::load(name);
       for (auto& c : import::read_components(f)) components.push_back(std::move(c));
     } catch (const import::refusal& r) {
-      problems.push_back(r.file + (r.line > 0 ? ":" + std::to_string(r.line) : std::string()) + ": " +
-                         r.what());
+      problems.push_back(r.text());
     }
   }
   import::record rec;

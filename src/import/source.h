@@ -1,22 +1,18 @@
 #pragma once
 // An input file as its lines, and the refusal that names a line of it.
 #include <deque>
-#include <stdexcept>
 #include <string>
+
+#include "recordfile/recordfile.h"
 
 namespace import {
 
 // One problem with the input, reported as "FILE:LINE: text" (LINE 0 when no
 // line is to blame). Thrown by the readers; the file's reading stops there.
-struct refusal : std::runtime_error {
-  std::string file;
-  int line;
-  refusal(std::string f, int l, const std::string& what)
-      : std::runtime_error(what), file(std::move(f)), line(l) {}
-};
+// The record file's refusal: reading any text file may end in one.
+using refusal = recordfile::refusal;
 
-// A file read in text mode: CR LF reads as LF, a Ctrl-Z byte ends the input,
-// a last line without LF is a line. Line n of the file is lines[n - 1].
+// A file read in text mode (recordfile/textlines.h). Line n of the file is lines[n - 1].
 // Bounded as it is read (limits.h): a line too long, or more lines or values
 // than the largest record holds, is refused at that line, so that an
 // endless input ends.

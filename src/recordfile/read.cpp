@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "recordfile/recordfile.h"
+#include "recordfile/textlines.h"
 
 namespace recordfile {
 
@@ -52,9 +53,9 @@ std::string split(std::string_view s, std::vector<std::string_view>& out) {
   }
 }
 
-// An optional sign, digits with an optional point (".5" and "5." too), an
-// optional exponent after E, e, D or d. Converted correctly rounded.
-bool parse_number(std::string_view t, double& v) {
+}  // namespace
+
+bool read_number(std::string_view t, double& v) {
   std::string s(t);
   size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
@@ -77,20 +78,10 @@ bool parse_number(std::string_view t, double& v) {
   return true;
 }
 
+namespace {
+
 std::string count_of(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// Whether two of the words name different units.
-bool units_differ(const std::array<std::string, 4>& words) {
-  unit seen = unit::none;
-  for (const std::string& w : words) {
-    unit u = word_unit(w);
-    if (u == unit::none) continue;
-    if (seen != unit::none && u != seen) return true;
-    seen = u;
-  }
-  return false;
 }
 
 // Takes a file's lines one by one.
@@ -115,7 +106,7 @@ class reader {
                                       : "; a row is four values (time a1 a2 a3)"));
     double x[4];
     for (int k = 0; k < 4; ++k) {
-      if (!parse_number(v[k], x[k])) refuse(line_, "\"" + std::string(v[k]) + "\" is not a number");
+      if (!read_number(v[k], x[k])) refuse(line_, "\"" + std::string(v[k]) + "\" is not a number");
       if (!std::isfinite(x[k]))
         refuse(line_, "\"" + std::string(v[k]) + "\" is beyond the range of a double");
     }
@@ -151,8 +142,11 @@ class reader {
       refuse(1, "the header line has " + count_of(v.size(), "word", "words") +
                     "; it takes four (time and the three components)");
     for (int k = 0; k < 4; ++k) r_.words[k] = std::string(v[k]);
-    if (units_differ(r_.words)) refuse(1, "the header words name different units");
     r_.u = header_unit(r_.words);
+    // No unit, though a word names one: the words name different units.
+    if (r_.u == unit::none)
+      for (const std::string& w : r_.words)
+        if (word_unit(w) != unit::none) refuse(1, "the header words name different units");
   }
 
   std::string name_;
@@ -161,73 +155,21 @@ class reader {
   long long blank_ = 0;  // the first blank line after the header, while no row follows it
 };
 
-// Cuts bytes into lines in text mode: CR LF reads as LF, a Ctrl-Z byte ends
-// the input, a last line without LF is a line.
-class line_cutter {
- public:
-  explicit line_cutter(reader& r) : r_(r) {}
-  void bytes(std::string_view b) {
-    if (ended_) return;
-    if (size_t z = b.find('\x1a'); z != std::string_view::npos) {
-      b = b.substr(0, z);
-      ended_ = true;
-    }
-    for (;;) {
-      size_t nl = b.find('\n');
-      if (nl == std::string_view::npos) {
-        pending_.append(b);
-        return;
-      }
-      std::string_view line = b.substr(0, nl);
-      if (!pending_.empty()) line = pending_.append(line);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      r_.take(line);
-      pending_.clear();
-      b.remove_prefix(nl + 1);
-    }
-  }
-  void end() {
-    if (!pending_.empty()) r_.take(pending_);
-  }
-  bool ended() const { return ended_; }
-
- private:
-  reader& r_;
-  std::string pending_;
-  bool ended_ = false;
-};
-
 }  // namespace
 
 record read_text(const std::string& name, std::string_view bytes) {
   reader r(name);
-  line_cutter cut(r);
-  cut.bytes(bytes);
-  cut.end();
+  line_cutter cut([&r](std::string_view line) { r.take(line); });
+  cut.add(bytes);
+  cut.finish();
   return r.finish();
 }
 
 record read(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw refusal(path, 0, std::strerror(errno));
   reader r(path);
-  line_cutter cut(r);
-  char buf[1 << 16];
-  try {
-    while (!cut.ended()) {
-      size_t n = std::fread(buf, 1, sizeof buf, f);
-      if (n == 0) {
-        if (std::ferror(f)) throw refusal(path, 0, std::strerror(errno));
-        break;
-      }
-      cut.bytes(std::string_view(buf, n));
-    }
-  } catch (...) {
-    std::fclose(f);
-    throw;
-  }
-  std::fclose(f);
-  cut.end();
+  line_cutter cut([&r](std::string_view line) { r.take(line); });
+  read_file(path, cut);
+  cut.finish();
   return r.finish();
 }
 

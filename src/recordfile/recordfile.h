@@ -72,6 +72,12 @@ class step_decimal {
   long long power_ = 0;  // of ten, of the last digit
 };
 
+// A number as a record file writes it: an optional sign, digits with an
+// optional point (".5" and "5." too), an optional exponent after E, e, D or
+// d; nothing else (no blanks, words, hex or digit separators). Converted
+// correctly rounded; a value beyond a double reads as an infinity.
+bool read_number(std::string_view text, double& value);
+
 // The shortest decimal text that reads back to the same double.
 std::string double_text(double x);
 // The shortest decimal text that reads back (to double, then to float) as f;

@@ -5,9 +5,8 @@
 
 namespace rotd {
 
-// A decimal number: an optional sign, digits with an optional point, an
-// optional exponent (E or e). Nothing else: no blanks, "inf", "nan", hex or
-// digit separators. False also when the value overflows a double.
+// A number by the record file's rule (recordfile::read_number), and
+// finite: false also when the value overflows a double.
 bool parse_number(const std::string& text, double& value);
 
 // The comma-separated items of a list ("0.02,0.05"); an empty item stays.

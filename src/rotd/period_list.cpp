@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "layout/table.h"
+#include "recordfile/textlines.h"
 #include "rotd/engine.h"
 #include "rotd/numbers.h"
 
@@ -35,28 +36,27 @@ std::vector<double> log_spaced(const std::string& args) {
   return out;
 }
 
-// One period a line; blank lines are passed over. Read in text mode: CR LF
-// reads as LF and a Ctrl-Z ends the file.
+// One period a line, blank lines passed over, the file read in text mode.
 std::vector<double> from_file(const std::string& name) {
   errno = 0;
   std::ifstream in(name, std::ios::binary);
   if (!in) throw period_file_error(name + ": " + std::strerror(errno ? errno : EIO));
   std::vector<double> out;
-  std::string line;
-  for (long long n = 1; std::getline(in, line); ++n) {
-    std::string::size_type z = line.find('\x1a');
-    bool last = z != std::string::npos;
-    if (last) line.erase(z);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string t = trimmed(line);
-    if (!t.empty()) try {
-        out.push_back(period_value(t));
-      } catch (const std::invalid_argument& e) {
-        throw period_file_error(name + ":" + std::to_string(n) + ": " + e.what());
-      }
-    if (last) break;
-  }
-  if (in.bad() || (!in.eof() && in.fail())) throw period_file_error(name + ": cannot be read");
+  long long number = 0;
+  recordfile::line_cutter cut([&](std::string_view line) {
+    ++number;
+    const std::string t = trimmed(std::string(line));
+    if (t.empty()) return;
+    try {
+      out.push_back(period_value(t));
+    } catch (const std::invalid_argument& e) {
+      throw period_file_error(name + ":" + std::to_string(number) + ": " + e.what());
+    }
+  });
+  char buf[1 << 14];
+  while (!cut.ended() && in.read(buf, sizeof buf).gcount() > 0) cut.add(std::string_view(buf, in.gcount()));
+  if (in.bad() || (!in.eof() && in.fail() && !cut.ended())) throw period_file_error(name + ": cannot be read");
+  cut.finish();
   return out;
 }
 
