@@ -54,9 +54,9 @@ from decimal import ROUND_CEILING, ROUND_HALF_EVEN, Decimal
 from . import cli, exits, outfile
 from .ratio import target_at
 from .rotd_table import read_rotd
-from .rspec_table import NON_FINITE, NUMBER
+from .rspec_table import NON_FINITE
 from .target_table import read_target
-from .textfile import NotATable, text_lines
+from .textfile import text_lines
 
 PROG = "spectrum-scale"
 MEASURES = ("rotd100", "rotd50", "gm", "h1", "h2", "srss", "both")
@@ -64,19 +64,15 @@ EPS = 1e-9
 DIGITS = 6
 HEADER = "record,fit_factor,suite_factor,final_factor"
 PERIOD_HEADER = "period(s),scaled_mean,target,ratio"
-FRACTION_HINT = "a fraction of critical: 0.05 for 5 %"
 
 
 # ------------------------------------------------------------------ options
 
 def number(text, what):
-    """A finite number written plainly (digits, a point, an exponent), or
-    Usage naming WHAT; float() alone would take "1_0", "nan" or " 5"."""
-    if not NUMBER.fullmatch(text):
+    """A finite number read strictly (cli.number), or Usage naming WHAT."""
+    value = cli.number(text)
+    if value is None:
         raise cli.Usage("%s needs a number, not %r" % (what, text))
-    value = float(text)
-    if not math.isfinite(value):
-        raise cli.Usage("%s: %r is out of range" % (what, text))
     return value
 
 
@@ -113,12 +109,7 @@ def parse_args(argv):
         raise cli.Usage("--target TARGET.csv is required")
     if a.range is None:
         raise cli.Usage("--range T1,T2 is required")
-    parts = a.range.split(",")
-    if len(parts) != 2:
-        raise cli.Usage("--range needs T1,T2 separated by a comma, not %r" % a.range)
-    a.range = tuple(positive(t, "--range") for t in parts)
-    if a.range[0] >= a.range[1]:
-        raise cli.Usage("--range: T1 must be below T2, not %r" % ",".join(parts))
+    a.range = cli.period_range(a.range)
     if a.measure not in MEASURES:
         raise cli.Usage("--measure must be one of %s, not %r" % (", ".join(MEASURES), a.measure))
     if a.fit not in ("none", "each"):
@@ -130,10 +121,7 @@ def parse_args(argv):
     if a.min_factor is not None and a.max_factor is not None and a.min_factor > a.max_factor:
         raise cli.Usage("--min-factor %g is above --max-factor %g" % (a.min_factor, a.max_factor))
     if a.damping is not None:
-        text = a.damping
-        a.damping = number(text, "--damping")
-        if not 0.0 <= a.damping < 1.0:
-            raise cli.Usage("--damping must be from 0 up to 1, not %r (%s)" % (text, FRACTION_HINT))
+        a.damping = cli.damping(a.damping)
     return a
 
 
@@ -147,22 +135,10 @@ class Record:
 
     def __init__(self, path, table, lines):
         self.path, self.table = path, table
-        self.header, self.fields = lines[0], strict_fields(path, lines)
+        # The fields as text, for --scaled; read_rotd has read them strictly.
+        self.header, self.fields = lines[0], [line.split(",") for line in lines[1:]]
         self.rows = None
         self.spectra, self.zero = [], []
-
-
-def strict_fields(path, lines):
-    """The rows of a RotD table's text as lists of fields, every value a
-    plain number or a word for a value that is not finite."""
-    rows = []
-    for lineno, line in enumerate(lines[1:], start=2):
-        fields = line.split(",")
-        for word in fields:
-            if not (NUMBER.fullmatch(word) or word in NON_FINITE):
-                raise NotATable("%s: line %d: %r is not a number" % (path, lineno, word))
-        rows.append(fields)
-    return rows
 
 
 def read_tables(paths):
