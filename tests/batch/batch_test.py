@@ -849,7 +849,9 @@ def rotd(env):
           % (calls, env.rspec), 0o755)
     write(os.path.join(bin_, "rspec-rotd"), "#!/bin/sh\necho \"rotd $*\" >>%s\n"
           "case $(head -c 4 \"$(eval echo \\${$#})\") in FAIL) echo 'rspec-rotd: broken' >&2;"
-          " exit 1;; esac\nexec %s \"$@\"\n" % (calls, rotd_real), 0o755)
+          " exit 1;; NANS) %s \"$@\" || exit 1; while [ \"$1\" != -o ]; do shift; done;"
+          " sed -i '2s/,[^,]*$/,nan/' \"$2\"; exit 0;; esac\nexec %s \"$@\"\n"
+          % (calls, rotd_real, rotd_real), 0o755)
     out = os.path.join(env.tmp, "out")
     args = ["--rotd", "--rotd-damping", "0.05,0.1", "--periods", "0,0.1,0.2,0.5,1,2",
             "--out", out, "--rspec", os.path.join(bin_, "rspec")]
@@ -935,6 +937,15 @@ def rotd(env):
           and read(os.path.join(out2, "mean.rotd.csv")) == read(os.path.join(out2, "q0.rotd.csv"))
           and read(os.path.join(out2, "mean.csv")) == read(os.path.join(out2, "q0.csv")),
           "a record whose rspec-rotd failed: %r %r" % (line, p.stderr))
+    # A RotD table with a value that is not finite: that record's failure.
+    nans = marked(env, "nans.dat", "NANS", 105)
+    out4 = os.path.join(env.tmp, "out4")
+    p = env.run(args[:-4] + ["--out", out4, "--rspec", os.path.join(bin_, "rspec"), nans, recs[0]])
+    line = summary_of(out4).get(nans, {})
+    check(p.returncode == 1 and line.get("status") == "failed"
+          and "not finite" in line.get("report", "")
+          and read(os.path.join(out4, "mean.rotd.csv")) == read(os.path.join(out4, "q0.rotd.csv")),
+          "a RotD table holding nan fails its record: %r %r" % (line, p.stderr))
 
     # Refusals that write nothing: mixed units, dampings out of range,
     # names the batch uses.

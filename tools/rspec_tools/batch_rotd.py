@@ -7,6 +7,7 @@ import os
 import re
 import stat
 
+from .rotd_table import read_rotd, shortest
 from .textfile import NotATable, text_lines
 
 # Per record: the measures and RotD values the summary adds, at the first
@@ -35,32 +36,16 @@ class Rotd:
 
 
 def read_rotd_text(path):
-    """The RotD table in PATH as text, checked: a header rspec-rotd writes,
-    rows of its width of numbers.  Raises NotATable."""
-    from .rotd_table import parse_header  # only a batch with --rotd needs it
+    """The RotD table in PATH as text, read and checked by read_rotd (a
+    header rspec-rotd writes, rows of its width of numbers), every value
+    finite.  Raises NotATable."""
+    table = read_rotd(path)
+    for _, rows in table.blocks:
+        if any(v is None for row in rows for v in row):
+            raise NotATable("%s: a value that is not finite" % path)
     lines = text_lines(path, "RotD table")
-    if not lines:
-        raise NotATable("%s: the RotD table is empty" % path)
-    parse_header(path, lines[0])
-    width = len(lines[0].split(","))
-    keys, values = [], []
-    for n, line in enumerate(lines[1:], start=2):
-        cells = line.split(",")
-        if len(cells) != width:
-            raise NotATable("%s: line %d: %d fields, the header has %d"
-                            % (path, n, len(cells), width))
-        for c in cells:
-            try:
-                v = float(c)
-            except ValueError:
-                raise NotATable("%s: line %d: %r is not a number" % (path, n, c))
-            if not math.isfinite(v):
-                raise NotATable("%s: line %d: a value that is not finite (%s)" % (path, n, c))
-        keys.append(cells[:2])
-        values.append(cells[2:])
-    if not keys:
-        raise NotATable("%s: the RotD table has a header but no rows" % path)
-    return Rotd(lines[0], keys, values)
+    cells = [line.split(",") for line in lines[1:]]
+    return Rotd(lines[0], [c[:2] for c in cells], [c[2:] for c in cells])
 
 
 def read_measures(path):
@@ -95,13 +80,6 @@ def summary_fields(table, measures):
                     break
         out.append(text)
     return out
-
-
-def shortest(x):
-    """A double as the shortest text that reads back to it, as rspec-rotd
-    prints it (250, not 250.0)."""
-    t = repr(x)
-    return t[:-2] if t.endswith(".0") else t
 
 
 def means(tables):

@@ -70,6 +70,13 @@ def parse_header(path, line):
     return quantity, unit, percentiles, columns
 
 
+def shortest(x):
+    """A double as the shortest text that reads back to it, as rspec-rotd
+    writes it (250, not 250.0)."""
+    t = repr(x)
+    return t[:-2] if t.endswith(".0") else t
+
+
 def read_rotd(path):
     lines = text_lines(path, "RotD table")
     if not lines:

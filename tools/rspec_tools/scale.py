@@ -53,7 +53,7 @@ from decimal import ROUND_CEILING, ROUND_HALF_EVEN, Decimal
 
 from . import cli, exits, outfile
 from .ratio import target_at
-from .rotd_table import read_rotd
+from .rotd_table import read_rotd, shortest
 from .rspec_table import NON_FINITE
 from .target_table import read_target
 from .textfile import text_lines
@@ -364,13 +364,6 @@ def factors(records, target, zero, fraction, fit):
 
 
 # ------------------------------------------------------------------ outputs
-
-def shortest(x):
-    """The shortest text that reads back to the same double, as rspec-rotd
-    writes it (no ".0" on a whole number)."""
-    t = repr(x)
-    return t[:-2] if t.endswith(".0") else t
-
 
 def csv_field(word):
     if any(c in word for c in ',"\n\r'):
