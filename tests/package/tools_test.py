@@ -137,6 +137,8 @@ class Tools(unittest.TestCase):
             ("psa_%s(gal)", (), ["PSa, pseudo-spectral acceleration, damping 0.05 (cm/s²)"]),
             ("sd_%s(g*s2)", (), ["Sd, relative displacement, damping 0.05 (g × s²)"]),
             ("psv_%s(ms-2*s)", (), ["PSv, pseudo-spectral velocity, damping 0.05 (m/s)"]),
+            # A record in mg (a header word may name it): rspec-rotd writes mg.
+            ("sv_%s(mg*s)", (), ["Sv, relative velocity, damping 0.05 (mg × s)"]),
             ("sa_%s(record unit)", (), ["Sa, absolute acceleration, damping 0.05 (record unit)"]),
         ]
         for column, args, want in cases:

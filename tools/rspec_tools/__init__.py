@@ -6,6 +6,7 @@
                 errors and the main() wrapper that turns them into a status
   textfile      reading a table file as lines of plain text
   periods       period lists the tools share (the nga list)
+  units         the acceleration units: --unit's choices and the header words
   outfile       putting a named output file in place, whole or not at all
   rspec_table   rspec's table: layout, period grid, record capacity; read
                 exactly (fixed-point integers) or as floats

@@ -9,6 +9,7 @@ import stat
 
 from .rotd_table import read_rotd, shortest
 from .textfile import NotATable, text_lines
+from .units import WORDS
 
 # Per record: the measures and RotD values the summary adds, at the first
 # damping.  (column, (measures row, measures column)) or (column, (RotD
@@ -116,7 +117,6 @@ def means(tables):
 
 # ---------------------------------------------------------------- units
 
-UNIT_WORDS = ("gal", "g", "mg", "ms-2")
 _UNIT = re.compile(r"\(([^()]*)\)$")
 
 
@@ -136,7 +136,7 @@ def record_unit(path):
     for word in re.split(r"[\s,]+", head.strip())[:4]:
         m = _UNIT.search(word)
         u = m.group(1).lower() if m else None
-        if u not in UNIT_WORDS:
+        if u not in WORDS:
             continue
         if found is not None and u != found:
             return None

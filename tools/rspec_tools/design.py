@@ -47,7 +47,7 @@ could not be written (one line on standard error).
 import math
 import sys
 
-from . import cli, outfile
+from . import cli, outfile, units
 from .cli import positive
 from .periods import NGA, period_list
 from .rspec_table import PERIODS
@@ -55,8 +55,6 @@ from .target_table import render
 
 PROG = "design-spectrum"
 G_IN = {"gal": 980.665, "g": 1.0, "m/s2": 9.80665}
-# The unit as the header names it (the records' own words).
-UNIT_WORD = {"gal": "gal", "g": "g", "m/s2": "ms-2"}
 
 # EN 1998-1 Tables 3.2 and 3.3: S, TB, TC, TD for each ground type.
 EC8_HORIZONTAL = {
@@ -184,7 +182,7 @@ def body(argv):
     factor = a.scale * G_IN[a.unit]
     for t, h, v, _ in rows:
         cli.finite(h * factor if v is None else max(h, v) * factor, "--scale %g" % a.scale)
-    text = render(rows, factor, UNIT_WORD[a.unit])
+    text = render(rows, factor, units.OPTION_WORD[a.unit])
     if a.o is None:
         sys.stdout.write(text)
     else:

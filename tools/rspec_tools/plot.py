@@ -54,7 +54,7 @@ import shutil
 import signal
 import subprocess
 
-from . import cli, outfile
+from . import cli, outfile, units
 from .rotd_table import MEASURES, column_index, is_rotd_header, one_damping, read_rotd
 from .rspec_table import COLUMNS, PERIODS, read_table
 from .target_table import read_target
@@ -72,9 +72,9 @@ AXIS_UNITS = {
     "gal": ("cm/s²", "cm/s", "cm"),
     "ms-2": ("m/s²", "m/s", "m"),
     "g": ("g", "g × s", "g × s²"),
+    "mg": ("mg", "mg × s", "mg × s²"),
     "record unit": ("record unit", "record unit × s", "record unit × s²"),
 }
-UNIT_WORDS = {"gal": "gal", "g": "g", "m/s2": "ms-2"}
 QUANTITY_NAMES = {
     "psa": ("PSa", "pseudo-spectral acceleration", 0),
     "sa": ("Sa", "absolute acceleration", 0),
@@ -125,7 +125,7 @@ def parse_args(argv):
         a.labels = a.labels.split(",")
         if len(a.labels) != 3:
             raise cli.Usage("--labels needs three names separated by commas")
-    if a.unit is not None and a.unit not in UNIT_WORDS:
+    if a.unit is not None and a.unit not in units.OPTION_WORD:
         raise cli.Usage("--unit must be gal, g or m/s2, not %r" % a.unit)
     if a.fraction is not None:
         if a.target is None:
@@ -197,15 +197,15 @@ def rspec_figure(path, a):
             raise cli.Usage("%s is for a table of rspec-rotd; %s is rspec's table" % (option, path))
     rows, gaps = read_table(path)
     warn_gaps(path, gaps, rows, a.log, COLUMNS)
-    units = AXIS_UNITS[UNIT_WORDS[a.unit] if a.unit else "record unit"]
+    axis = AXIS_UNITS[units.OPTION_WORD[a.unit] if a.unit else "record unit"]
     panels = []
     for n, (sym, name) in enumerate((("Sa", "absolute acceleration"),
                                      ("Sv", "relative velocity"),
                                      ("Sd", "relative displacement"))):
         labels = a.labels or ["component 1", "component 2", "component 3"]
         series = [(3 * n + c + 1, labels[c], COLOURS[c]) for c in range(3)]
-        panels.append(("%s, %s (%s)" % (sym, name, units[n]), series))
-    return Figure(rows, panels, 0, UNIT_WORDS[a.unit] if a.unit else None)
+        panels.append(("%s, %s (%s)" % (sym, name, axis[n]), series))
+    return Figure(rows, panels, 0, units.OPTION_WORD[a.unit] if a.unit else None)
 
 
 # What a RotD table's picture draws, of the columns it holds.

@@ -14,12 +14,13 @@ import re
 from . import cli
 from .cli import NUMBER
 from .textfile import NotATable, text_lines
+from .units import WORDS
 
 KEYS = ("damping", "period(s)")
 COMPONENTS = ("h1", "h2", "v", "gm")
 # Each quantity with the suffix its unit carries.
 QUANTITIES = {"psa": "", "sa": "", "psv": "*s", "sv": "*s", "sd": "*s2"}
-UNITS = ("gal", "g", "ms-2", "record unit")
+UNITS = WORDS + ("record unit",)
 _COLUMN = re.compile(r"(psa|sa|psv|sv|sd)_(h1|h2|v|gm|rotd(\d+(?:\.\d+)?))\((.+)\)")
 
 

@@ -16,10 +16,10 @@ import re
 
 from .cli import number
 from .textfile import NotATable, text_lines
+from .units import WORDS
 
 COLUMNS = ["period(s)", "Sa horizontal", "Sa vertical"]
 RANGE_COLUMN = "in code range"
-UNITS = ("gal", "g", "ms-2")
 _UNIT = re.compile(r"(Sa horizontal|Sa vertical) \(([^()]*)\)")
 
 
@@ -43,8 +43,8 @@ def _names(path, line):
     if len(units) > 1 or (units and not line.count("(") == 3):
         raise NotATable("%s: line 1: name one unit for both columns, or none" % path)
     unit = units.pop() if units else None
-    if unit is not None and unit not in UNITS:
-        raise NotATable("%s: line 1: unknown unit %r (gal, g or ms-2)" % (path, unit))
+    if unit is not None and unit not in WORDS:
+        raise NotATable("%s: line 1: unknown unit %r (%s)" % (path, unit, ", ".join(WORDS)))
     return names, unit
 
 
